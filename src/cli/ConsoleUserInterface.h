@@ -1,0 +1,39 @@
+#pragma once
+#include "core/UserInterface.h"
+
+#include <deque>
+#include <ostream>
+#include <string>
+
+namespace vm::cli {
+
+// The runner's user: prints every message and question to a stream as
+// "Title: text" (line breaks as \n), answers every question with one fixed
+// answer and file dialogs from a queue (cancel once it runs dry).
+class ConsoleUserInterface : public UserInterface {
+public:
+    ConsoleUserInterface(std::ostream& err, bool answerYes) : err_(err), yes_(answerYes) {}
+
+    std::deque<std::string> paths;
+    std::string folderAnswer;
+
+    void information(const std::string& title, const std::string& text) override;
+    bool question(const std::string& title, const std::string& text) override;
+    std::string openFile(const std::string& caption, const std::string& dir, const std::string& filter) override;
+    std::string saveFile(const std::string& caption, const std::string& dir, const std::string& filter) override;
+    std::string folder(const std::string& caption, const std::string& dir) override;
+    void showProgress(ProgressBar) override {}
+    void setProgress(ProgressBar, int) override {}
+    void hideProgress(ProgressBar) override {}
+    void showMap(const cv::Mat&, Display, bool) override {}
+    void openUrl(const std::string& url) override;
+
+    static std::string escape(const std::string& text);
+
+private:
+    std::string nextPath();
+    std::ostream& err_;
+    bool yes_;
+};
+
+} // namespace vm::cli

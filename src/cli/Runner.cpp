@@ -1,0 +1,352 @@
+#include "cli/Runner.h"
+
+#include "cli/ConsoleUserInterface.h"
+#include "colourmap/ColourMap.h"
+#include "core/DropRouting.h"
+#include "core/Handlers.h"
+#include "core/Reference.h"
+#include "core/Workspace.h"
+#include "export/Export.h"
+#include "gamefiles/GameBitmaps.h"
+#include "inputs/Inputs.h"
+#include "landmap/LandMap.h"
+#include "provinces/Definitions.h"
+#include "provinces/Provinces.h"
+#include "relief/Relief.h"
+#include "rivers/Rivers.h"
+#include "states/StateFiles.h"
+#include "states/States.h"
+#include "terrainmap/TerrainMap.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <system_error>
+
+namespace vm::cli {
+
+namespace {
+
+struct Options {
+    std::map<std::string, std::string> files; // option name (without --) to value
+    std::vector<std::pair<std::string, std::string>> sets;
+    bool yes = false;
+    std::string until;
+    std::string out;
+    bool help = false;
+
+    bool has(const std::string& name) const { return files.count(name) != 0; }
+    const std::string& get(const std::string& name) const { return files.at(name); }
+};
+
+const std::vector<std::string> kValueOptions = {
+    "land", "land-from-height", "terrain-input", "province-size", "boundary", "river-input",
+    "provinces", "definitions", "height", "colour-image", "terrain", "export", "mod-dir", "colour-dds"};
+
+const std::vector<std::string> kSteps = {"land", "terrain-input", "province-size", "boundary", "provinces",
+                                          "states", "height", "colour", "rivers", "terrain"};
+
+std::string fileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A file given on the command line is dropped on a tab, as a user would.
+void drop(Workspace& ws, int tab, const std::vector<std::string>& paths)
+{
+    std::vector<DroppedFile> files;
+    for (const std::string& p : paths)
+        files.push_back({fileNameOf(p), p});
+    DropFiles(ws, tab, files);
+}
+
+std::optional<std::string> parse(const std::vector<std::string>& args, Options& o)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            continue;
+        }
+        if (a == "--yes") {
+            o.yes = true;
+            continue;
+        }
+        if (a.rfind("--", 0) != 0)
+            return "unexpected argument: " + a;
+        const std::string name = a.substr(2);
+        if (i + 1 >= args.size())
+            return "option " + a + " needs a value";
+        const std::string value = args[++i];
+        if (name == "set") {
+            const std::size_t eq = value.find('=');
+            if (eq == std::string::npos)
+                return "--set needs NAME=VALUE, got: " + value;
+            o.sets.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+        } else if (name == "until") {
+            bool known = false;
+            for (const auto& s : kSteps)
+                known = known || s == value;
+            if (!known)
+                return "unknown step for --until: " + value;
+            o.until = value;
+        } else if (name == "out") {
+            o.out = value;
+        } else {
+            bool known = false;
+            for (const auto& v : kValueOptions)
+                known = known || v == name;
+            if (!known)
+                return "unknown option: " + a;
+            o.files[name] = value;
+        }
+    }
+    if (o.has("land") && o.has("land-from-height"))
+        return "--land and --land-from-height cannot be used together";
+    if (o.has("export") && !o.has("mod-dir"))
+        return "--export needs --mod-dir";
+    return std::nullopt;
+}
+
+std::optional<std::string> applySets(const Options& o, FormValues& form)
+{
+    for (const auto& [name, value] : o.sets) {
+        const ControlSpec* c = FindControl(name);
+        if (!c)
+            return "unknown control: " + name;
+        if (c->kind == ControlKind::LineEdit) {
+            form.setText(name, value);
+            continue;
+        }
+        std::size_t used = 0;
+        long number = 0;
+        try {
+            number = std::stol(value, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || used != value.size())
+            return "not a number for " + name + ": " + value;
+        if (number < c->minimum || number > c->maximum)
+            return "value " + value + " for " + name + " is outside " + std::to_string(c->minimum) + " to " +
+                   std::to_string(c->maximum);
+        form.setValue(name, static_cast<int>(number));
+    }
+    return std::nullopt;
+}
+
+struct Step {
+    std::string name;
+    bool available;                       // false until the step is built
+    std::function<bool(const Options&)> wanted; // false: the step is skipped
+    std::function<void()> run;
+    std::function<bool()> valid;          // its map after the run
+};
+
+void writeOutputs(Workspace& ws, const std::string& dir, std::ostream& err)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        err << "Output Error: cannot create the folder " << dir << std::endl;
+        return;
+    }
+    const std::string base = dir + "/";
+    if (ws.LandMapValid)
+        WriteMapImage(ws, ws.LandMap, base + "land.bmp");
+    if (ws.TerrainInputValid)
+        WriteMapImage(ws, ws.TerrainInput, base + "terrain_input.bmp");
+    if (ws.ProvSizeValid)
+        WriteMapImage(ws, ws.ProvSizeMap, base + "province_size.bmp");
+    if (ws.ProvinceMapValid) {
+        WriteMapImage(ws, ws.ProvinceMap, base + "provinces.bmp");
+        ExportDefinitions(ws, base + "definition.csv");
+    }
+    if (ws.StatesValid) {
+        std::filesystem::create_directories(base + "states", ec);
+        SaveStates(ws, base + "states/");
+    }
+    if (ws.HeightMapValid) {
+        WriteMapImage(ws, ws.HeightMap, base + "heightmap.bmp");
+        if (!ws.NormalMap.empty())
+            WriteMapImage(ws, ws.NormalMap, base + "world_normal.bmp");
+    }
+    if (ws.ColourMapValid)
+        WriteMapImage(ws, ws.ColourMap, base + "colourmap.bmp");
+    if (ws.RiverMapValid)
+        SaveRiverBmp(ws, base + "rivers.bmp");
+    if (ws.TerrainMapValid)
+        SaveTerrainBmp(ws, base + "terrain.bmp");
+}
+
+} // namespace
+
+std::string UsageText()
+{
+    return "Usage: vellmark-cli [options]\n"
+           "Runs the map pipeline without the window, each step as its drop or button does:\n"
+           "land -> terrain input -> province size -> boundary -> river input -> provinces\n"
+           "-> states -> height -> colour -> rivers -> terrain.\n"
+           "\n"
+           "Inputs:\n"
+           "  --land FILE               drop FILE on Land Input (default: the sample land map)\n"
+           "  --land-from-height FILE   derive the land map from a height image\n"
+           "  --terrain-input FILE      drop a terrain input map (default: Generate Plains World)\n"
+           "  --province-size FILE|mercator|uniform   (default: mercator)\n"
+           "  --boundary FILE           drop a boundary map\n"
+           "  --river-input FILE        drop a river map before the provinces\n"
+           "  --provinces BMP --definitions CSV   drop a province map pair (default: Generate)\n"
+           "  --height FILE             drop a height map (default: Generate)\n"
+           "  --colour-image FILE       drop a colour image (default: Generate)\n"
+           "  --terrain FILE            drop a terrain map (default: Generate)\n"
+           "\n"
+           "Control:\n"
+           "  --set NAME=VALUE          set a form control by its object name (repeatable)\n"
+           "  --yes                     answer Yes to every question (default: No)\n"
+           "  --until STEP              stop after STEP (land, terrain-input, province-size, boundary,\n"
+           "                            provinces, states, height, colour, rivers, terrain)\n"
+           "  --out DIR                 write every valid map into DIR\n"
+           "  --export NAME --mod-dir DIR --colour-dds FILE   then export the mod into DIR\n"
+           "\n"
+           "Exit status: 0 every step ran, 2 a step refused or left its map invalid, 1 wrong options.\n";
+}
+
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    Options o;
+    if (auto problem = parse(args, o)) {
+        err << "vellmark-cli: " << *problem << "\n" << "Try vellmark-cli --help" << std::endl;
+        return 1;
+    }
+    if (o.help) {
+        out << UsageText();
+        return 0;
+    }
+    ConsoleUserInterface ui(err, o.yes);
+    Workspace ws(ui);
+    if (auto problem = applySets(o, ws.form)) {
+        err << "vellmark-cli: " << *problem << std::endl;
+        return 1;
+    }
+    const std::string provinceSize = o.has("province-size") ? o.get("province-size") : "mercator";
+
+    const std::vector<Step> steps = {
+        {"land", false, [](const Options&) { return true; },
+         [&] {
+             if (o.has("land-from-height")) {
+                 ws.form.setText("TextBoxLandHeightMapPath", o.get("land-from-height"));
+                 LandHeightMapLoad_Pressed(ws);
+             } else {
+                 drop(ws, 0, {o.has("land") ? o.get("land") : ReferencePath("Samples/land.bmp")});
+             }
+         },
+         [&] { return ws.LandMapValid; }},
+        {"terrain-input", false, [](const Options&) { return true; },
+         [&] {
+             if (o.has("terrain-input"))
+                 drop(ws, 1, {o.get("terrain-input")});
+             else
+                 TerrainPlains_Pressed(ws);
+         },
+         [&] { return ws.TerrainInputValid; }},
+        {"province-size", false, [](const Options&) { return true; },
+         [&] {
+             if (provinceSize == "mercator")
+                 ProvSizeMerc_Pressed(ws);
+             else if (provinceSize == "uniform")
+                 ProvSizeUni_Pressed(ws);
+             else
+                 drop(ws, 2, {provinceSize});
+         },
+         [&] { return ws.ProvSizeValid; }},
+        {"boundary", false, [](const Options& opt) { return opt.has("boundary"); },
+         [&] { drop(ws, 3, {o.get("boundary")}); },
+         [&] { return ws.BoundaryValid; }},
+        {"river-input", false, [](const Options& opt) { return opt.has("river-input"); },
+         [&] { drop(ws, 9, {o.get("river-input")}); },
+         [&] { return ws.RiverMapValid; }},
+        {"provinces", false, [](const Options&) { return true; },
+         [&] {
+             if (o.has("provinces") || o.has("definitions")) {
+                 std::vector<std::string> pair;
+                 if (o.has("provinces"))
+                     pair.push_back(o.get("provinces"));
+                 if (o.has("definitions"))
+                     pair.push_back(o.get("definitions"));
+                 drop(ws, 4, pair);
+             } else {
+                 GenerateProvinces_Pressed(ws);
+             }
+         },
+         [&] { return ws.ProvinceMapValid; }},
+        {"states", false, [](const Options&) { return true; },
+         [&] { ButtonGenerateStates_Pressed(ws); },
+         [&] { return ws.StatesValid; }},
+        {"height", false, [](const Options&) { return true; },
+         [&] {
+             if (o.has("height"))
+                 drop(ws, 6, {o.get("height")});
+             else
+                 HeightMapGenerate_Pressed(ws);
+         },
+         [&] { return ws.HeightMapValid; }},
+        {"colour", false, [](const Options&) { return true; },
+         [&] {
+             if (o.has("colour-image"))
+                 drop(ws, 8, {o.get("colour-image")});
+             else
+                 ButtonGenerateColourMapTerrain_Pressed(ws);
+         },
+         [&] { return ws.ColourMapValid; }},
+        {"rivers", false, [](const Options&) { return true; },
+         [&] { ButtonGenerateRiverMap_Pressed(ws); },
+         [&] { return ws.RiverMapValid; }},
+        {"terrain", false, [](const Options&) { return true; },
+         [&] {
+             if (o.has("terrain"))
+                 drop(ws, 10, {o.get("terrain")});
+             else
+                 ButtonGenerateTerrain_Pressed(ws);
+         },
+         [&] { return ws.TerrainMapValid; }},
+    };
+
+    int status = 0;
+    bool stoppedEarly = false;
+    for (const Step& step : steps) {
+        if (!step.wanted(o))
+            continue;
+        if (!step.available) {
+            err << "vellmark-cli: the " << step.name << " step is not available in this version yet" << std::endl;
+            status = 2;
+            break;
+        }
+        step.run();
+        if (!step.valid()) {
+            err << "vellmark-cli: the " << step.name << " step left its map invalid" << std::endl;
+            status = 2;
+            break;
+        }
+        if (step.name == o.until) {
+            stoppedEarly = true;
+            break;
+        }
+    }
+
+    if (!o.out.empty())
+        writeOutputs(ws, o.out, err);
+
+    if (status == 0 && !stoppedEarly && o.has("export")) {
+        ws.form.setText("TextBoxExportName", o.get("export"));
+        if (o.has("colour-dds"))
+            ws.form.setText("TextBoxExportPath", o.get("colour-dds"));
+        ui.folderAnswer = o.get("mod-dir");
+        err << "vellmark-cli: the export step is not available in this version yet" << std::endl;
+        status = 2;
+    }
+    return status;
+}
+
+} // namespace vm::cli

@@ -1,0 +1,19 @@
+#include "cli/Runner.h"
+#include "core/Reference.h"
+
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+int main(int argc, char** argv)
+{
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
+    if (ec && argc > 0)
+        exe = std::filesystem::absolute(argv[0], ec);
+    if (!exe.empty())
+        vm::SetProgramDir(exe.parent_path().string());
+
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return vm::cli::RunCommandLine(args, std::cout, std::cerr);
+}

@@ -1,0 +1,18 @@
+#pragma once
+#include "core/Workspace.h"
+
+#include <string>
+#include <vector>
+
+namespace vm {
+
+struct DroppedFile {
+    std::string fileName;  // last path component, decoded
+    std::string localPath; // what the loader opens
+};
+
+// Hands files dropped on the window to the loader of the tab that is open,
+// after checking their number and names.
+void DropFiles(Workspace& ws, int tab, const std::vector<DroppedFile>& files);
+
+} // namespace vm

@@ -1,0 +1,99 @@
+#include "core/Handlers.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+namespace vm {
+
+bool Require(Workspace& ws, bool flag, const std::string& title, const std::string& text)
+{
+    if (!flag)
+        ws.ui.information(title, text);
+    return flag;
+}
+
+bool RequireLandMap(Workspace& ws)
+{
+    return Require(ws, ws.LandMapValid, "Land Map Error",
+                   "Land map required. Go to the Land Input tab and load a valid file.");
+}
+
+bool RequireLandSize(Workspace& ws, const cv::Mat& map, const std::string& mapTitle,
+                     const std::string& tab)
+{
+    if (map.size() == ws.LandMap.size())
+        return true;
+    ws.ui.information(mapTitle + " Error",
+                      "The " + mapTitle + " is " + std::to_string(map.cols) + " x " +
+                          std::to_string(map.rows) + " but the land map is " +
+                          std::to_string(ws.LandMap.cols) + " x " + std::to_string(ws.LandMap.rows) +
+                          ". Go to the " + tab + " tab and load or generate it again.");
+    return false;
+}
+
+std::string PathOrAsk(Workspace& ws, const std::string& DragPath, const std::string& caption,
+                      const std::string& filter)
+{
+    if (!DragPath.empty())
+        return DragPath;
+    return ws.ui.openFile(caption, ws.GlobalPath, filter);
+}
+
+bool LoadColourImage(Workspace& ws, const std::string& path, cv::Mat& slot)
+{
+    try {
+        slot = cv::imread(path, cv::IMREAD_COLOR);
+    } catch (const cv::Exception&) {
+        slot = cv::Mat();
+    }
+    ws.UpdateGlobalPath(path);
+    if (slot.empty()) {
+        ws.ui.information("Loading Error", "No bitmap file could be found at:\n" + path);
+        return false;
+    }
+    return true;
+}
+
+bool CheckInputSize(Workspace& ws, const cv::Mat& image)
+{
+    if (image.size() == ws.LandMap.size())
+        return true;
+    ws.ui.information("Size Error", "Input image size is not equivelent to the land map size.");
+    return false;
+}
+
+std::string WriteMapImage(Workspace& ws, const cv::Mat& map, std::string path)
+{
+    bool known = false;
+    try {
+        known = cv::haveImageWriter(path);
+    } catch (const cv::Exception&) {
+    }
+    if (!known)
+        path += ".bmp";
+    bool written = false;
+    try {
+        written = cv::imwrite(path, map);
+    } catch (const cv::Exception&) {
+        written = false;
+    }
+    if (!written) {
+        ws.ui.information("Save Error", "The file could not be written:\n" + path);
+        return std::string();
+    }
+    return path;
+}
+
+std::string SaveMapImage(Workspace& ws, bool flag, const std::string& errorTitle,
+                         const std::string& errorText, const cv::Mat& map)
+{
+    if (!Require(ws, flag, errorTitle, errorText))
+        return std::string();
+    const std::string path = ws.ui.saveFile("Save", ws.GlobalPath, "24-bit Bitmap (*.bmp)");
+    if (path.empty())
+        return std::string();
+    const std::string written = WriteMapImage(ws, map, path);
+    ws.UpdateGlobalPath(path);
+    return written;
+}
+
+} // namespace vm

@@ -1,0 +1,54 @@
+#pragma once
+#include <opencv2/core.hpp>
+#include <string>
+
+namespace vm {
+
+// The display labels, one per tab, in tab order.
+enum class Display {
+    LandInput,
+    TerrainInput,
+    ProvSizeInput,
+    BoundaryInput,
+    ProvinceMap,
+    StateMap,
+    HeightMap,
+    WorldNormal,
+    ColourMap,
+    RiverMap,
+    TerrainMap,
+    ExportMap,
+};
+
+enum class ProgressBar { ProvMap, LandMap, River, TerrainMap };
+
+// Everything a handler may do to reach the user. The Qt window, the headless
+// runner and the test fake each implement it. Paths are in the local 8-bit
+// encoding, the form the image reader and file streams take.
+class UserInterface {
+public:
+    virtual ~UserInterface() = default;
+
+    // Modal information box with one OK button.
+    virtual void information(const std::string& title, const std::string& text) = 0;
+    // Yes/No question; true for Yes.
+    virtual bool question(const std::string& title, const std::string& text) = 0;
+
+    // File dialogs; an empty result means the user cancelled.
+    virtual std::string openFile(const std::string& caption, const std::string& dir,
+                                 const std::string& filter) = 0;
+    virtual std::string saveFile(const std::string& caption, const std::string& dir,
+                                 const std::string& filter) = 0;
+    virtual std::string folder(const std::string& caption, const std::string& dir) = 0;
+
+    virtual void showProgress(ProgressBar bar) = 0;
+    virtual void setProgress(ProgressBar bar, int value) = 0;
+    virtual void hideProgress(ProgressBar bar) = 0;
+
+    // Puts a map on a display; an invalid map shows the display's blank picture.
+    virtual void showMap(const cv::Mat& map, Display display, bool valid) = 0;
+
+    virtual void openUrl(const std::string& url) = 0;
+};
+
+} // namespace vm

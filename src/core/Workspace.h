@@ -1,0 +1,71 @@
+#pragma once
+#include "core/Controls.h"
+#include "core/Random.h"
+#include "core/UserInterface.h"
+#include "provinces/Prov.h"
+#include "states/State.h"
+
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+namespace vm {
+
+// Everything one run of the program works on: the map store with its flags,
+// the province and state lists, the form's values, the random source and the
+// once-per-run flags. Handlers reach the user only through `ui`.
+struct Workspace {
+    explicit Workspace(UserInterface& userInterface) : ui(userInterface) {}
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    UserInterface& ui;
+
+    // Map store.
+    cv::Mat LandMap;
+    cv::Mat ProvSizeMap;
+    cv::Mat ProvinceMap;
+    ProvList LandProvinces;
+    ProvList SeaProvinces;
+    ProvList LakeProvinces;
+    cv::Mat TerrainInput;
+    cv::Mat BoundaryMap;
+    cv::Mat ExpandMask;
+    cv::Mat HeightMapSource;
+    cv::Mat HeightMap;
+    cv::Mat NormalMap;
+    cv::Mat RiverMap;
+    cv::Mat StateMap;
+    std::vector<State> StateList;
+    cv::Mat ColourMap;
+    cv::Mat TerrainMap;
+
+    bool LandMapValid = false;
+    bool TerrainInputValid = false;
+    bool ProvSizeValid = false;
+    bool BoundaryValid = false;
+    bool ProvinceMapValid = false;
+    bool StatesValid = false;
+    bool HeightMapValid = false;
+    bool ColourMapValid = false;
+    bool RiverMapValid = false;
+    bool TerrainMapValid = false;
+
+    // Start folder of every file dialog.
+    std::string GlobalPath = "C://";
+    // Sets GlobalPath to the folder part of Path (up to and with its last "/");
+    // a path without "/" leaves it unchanged.
+    void UpdateGlobalPath(const std::string& Path);
+
+    FormValues form;
+
+    RandomSource random;
+    // One draw of the random source, 0..32767.
+    int rand() { return random.next(); }
+
+    // Warnings shown at most once per run.
+    bool LoadResolutionWarned = false;
+    bool ExportResolutionWarned = false;
+};
+
+} // namespace vm

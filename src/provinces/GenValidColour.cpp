@@ -1,0 +1,61 @@
+#include "provinces/GenValidColour.h"
+
+#include <unordered_set>
+
+namespace vm {
+
+namespace {
+int key(const cv::Vec3b& c)
+{
+    return (c[0] << 16) | (c[1] << 8) | c[2];
+}
+} // namespace
+
+long long ColourBandSize(int minB, int maxB)
+{
+    // Count pairs (r, g) by their sum, then add the blues that fit.
+    long long count = 0;
+    for (int s = 0; s <= 508; ++s) {
+        const long long pairs = s <= 254 ? s + 1 : 509 - s;
+        const int lowB = std::max(0, minB + 1 - s);
+        const int highB = std::min(254, maxB - 1 - s);
+        if (highB >= lowB)
+            count += pairs * (highB - lowB + 1);
+    }
+    return count;
+}
+
+cv::Vec3b GenValidColour(const ProvList& Province, int minB, int maxB, RandomSource& random)
+{
+    const long long bandSize = ColourBandSize(minB, maxB);
+    if (static_cast<long long>(Province.size()) >= bandSize) {
+        std::unordered_set<int> taken;
+        for (const Prov& p : Province) {
+            const int b = p.Colour[0] + p.Colour[1] + p.Colour[2];
+            if (b > minB && b < maxB && p.Colour[0] < 255 && p.Colour[1] < 255 && p.Colour[2] < 255)
+                taken.insert(key(p.Colour));
+        }
+        if (static_cast<long long>(taken.size()) >= bandSize)
+            throw ColourBandExhausted();
+    }
+    for (;;) {
+        const int red = random.next() % 255;
+        const int green = random.next() % 255;
+        const int blue = random.next() % 255;
+        const int brightness = red + green + blue;
+        if (brightness <= minB || brightness >= maxB)
+            continue;
+        const cv::Vec3b c(static_cast<uchar>(blue), static_cast<uchar>(green), static_cast<uchar>(red));
+        bool taken = false;
+        for (const Prov& p : Province) {
+            if (p.Colour == c) {
+                taken = true;
+                break;
+            }
+        }
+        if (!taken)
+            return c;
+    }
+}
+
+} // namespace vm

@@ -1,0 +1,10 @@
+#pragma once
+#include "core/Workspace.h"
+
+namespace vm {
+
+// River Map tab.
+void ButtonGenerateRiverMap_Pressed(Workspace& ws);
+void ButtonRiverOutputOpenFile_Pressed(Workspace& ws);
+
+} // namespace vm

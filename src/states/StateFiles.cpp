@@ -1,0 +1,7 @@
+#include "states/StateFiles.h"
+
+namespace vm {
+
+void SaveStates(Workspace&, const std::string&) {}
+
+} // namespace vm

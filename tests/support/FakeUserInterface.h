@@ -1,0 +1,59 @@
+#pragma once
+#include "core/UserInterface.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace vm::test {
+
+// A scripted user: records every message, answers questions and dialogs from
+// queues (No and cancel once a queue runs dry).
+class FakeUserInterface : public UserInterface {
+public:
+    struct Message {
+        std::string title;
+        std::string text;
+    };
+    struct Dialog {
+        std::string kind; // "open", "save" or "folder"
+        std::string caption;
+        std::string dir;
+        std::string filter;
+    };
+    struct Shown {
+        Display display;
+        bool valid;
+        cv::Mat map;
+    };
+
+    std::vector<Message> messages;
+    std::vector<Message> questions;
+    std::vector<Dialog> dialogs;
+    std::vector<Shown> shown;
+    std::vector<std::string> urls;
+    std::vector<std::string> progress; // "show 0", "set 0 50", "hide 0"
+
+    std::deque<bool> answers;
+    std::deque<std::string> paths;
+
+    void information(const std::string& title, const std::string& text) override;
+    bool question(const std::string& title, const std::string& text) override;
+    std::string openFile(const std::string& caption, const std::string& dir, const std::string& filter) override;
+    std::string saveFile(const std::string& caption, const std::string& dir, const std::string& filter) override;
+    std::string folder(const std::string& caption, const std::string& dir) override;
+    void showProgress(ProgressBar bar) override;
+    void setProgress(ProgressBar bar, int value) override;
+    void hideProgress(ProgressBar bar) override;
+    void showMap(const cv::Mat& map, Display display, bool valid) override;
+    void openUrl(const std::string& url) override;
+
+    // Titles of the information boxes so far, in order.
+    std::vector<std::string> titles() const;
+    const Message* lastMessage() const { return messages.empty() ? nullptr : &messages.back(); }
+
+private:
+    std::string nextPath();
+};
+
+} // namespace vm::test
