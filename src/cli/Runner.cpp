@@ -239,7 +239,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                  ws.form.setText("TextBoxLandHeightMapPath", o.get("land-from-height"));
                  LandHeightMapLoad_Pressed(ws);
              } else {
-                 drop(ws, 0, {o.has("land") ? o.get("land") : ReferencePath("Samples/land.bmp")});
+                 drop(ws, 0, {o.has("land") ? o.get("land") : ReferencePath("Samples/land.png")});
              }
          },
          [&] { return ws.LandMapValid; }},
