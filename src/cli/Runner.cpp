@@ -316,8 +316,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     int status = 0;
     bool stoppedEarly = false;
     for (const Step& step : steps) {
-        if (!step.wanted(o))
+        if (!step.wanted(o)) {
+            if (step.name == o.until) {
+                stoppedEarly = true;
+                break;
+            }
             continue;
+        }
         if (!step.available) {
             err << "vellmark-cli: the " << step.name << " step is not available in this version yet" << std::endl;
             status = 2;
