@@ -1,5 +1,6 @@
 #include "app/HelpWindowForm.h"
 
+#include "app/FitText.h"
 #include "app/HelpTexts.h"
 
 #include <QDialog>
@@ -69,6 +70,15 @@ void HelpWindow::setupUi(QDialog* dialog)
         button->setGeometry(0, 20 * i, 101, 23);
         buttons[static_cast<std::size_t>(i)] = button;
     }
+    std::vector<app::FittedText> texts;
+    for (QPushButton* button : buttons)
+        texts.push_back({button->text(), button->width() - 8});
+    const qreal size = app::FittingPointSize(buttons[0]->font(), 6, [&](const QFontMetrics& metrics) {
+        return app::TextsFit(metrics, texts);
+    });
+    for (QPushButton* button : buttons)
+        app::ShrinkFont(button, size);
+
     tabWidget->setCurrentIndex(kPages - 1);
 }
 

@@ -1,9 +1,11 @@
 #include "app/MainWindowForm.h"
 
+#include "app/FitText.h"
 #include "app/FormLayout.h"
 #include "core/DisplayFrame.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -155,6 +158,9 @@ void MainWindow::setupUi(QMainWindow* window)
         }
     }
 
+    std::vector<app::FittedText> fitted;
+    std::vector<QLabel*> notes;
+
     controls.clear();
     for (const vm::ControlSpec& c : vm::ControlTable()) {
         QGroupBox* box = groups.at(c.group);
@@ -163,6 +169,7 @@ void MainWindow::setupUi(QMainWindow* window)
         caption->setObjectName(QString::fromLatin1(c.name) + QStringLiteral("Caption"));
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         caption->setGeometry(captionGeometry(c));
+        fitted.push_back({caption->text(), caption->width()});
     }
 
     for (const app::ButtonSpec& b : app::ButtonTable()) {
@@ -171,9 +178,10 @@ void MainWindow::setupUi(QMainWindow* window)
                                                   : pages[static_cast<std::size_t>(b.tab)];
         auto* button = new QPushButton(QString::fromLatin1(b.text), parent);
         button->setObjectName(QString::fromLatin1(b.name));
-        if (b.geometry.width > 0 && b.geometry.height > 0)
+        if (b.geometry.width > 0 && b.geometry.height > 0) {
             button->setGeometry(toQRect(b.geometry));
-        else
+            fitted.push_back({button->text(), button->width() - 8});
+        } else
             layouts.at(b.group)->addWidget(button);
     }
 
@@ -182,6 +190,7 @@ void MainWindow::setupUi(QMainWindow* window)
                                              : pages[static_cast<std::size_t>(n.tab)];
         auto* note = new QLabel(QString::fromLatin1(n.text), parent);
         note->setGeometry(toQRect(n.geometry));
+        notes.push_back(note);
     }
 
     // The Terrain Map page stacks its progress bar, display and group in
@@ -189,6 +198,28 @@ void MainWindow::setupUi(QMainWindow* window)
     progressBar(vm::ProgressBar::TerrainMap)->raise();
     display(vm::Display::TerrainMap)->raise();
     groups.at("groupBox_12")->raise();
+
+    // Every caption and button text fits its room, and the tabs end where
+    // the buttons beside them begin (1116).
+    QTabBar* tabBar = tabWidget->tabBar();
+    auto tabTextWidth = [tabBar](const QFontMetrics& metrics) {
+        int sum = 0;
+        for (int i = 0; i < tabBar->count(); ++i)
+            sum += metrics.horizontalAdvance(tabBar->tabText(i));
+        return sum;
+    };
+    const QFont base = centralWidget->font();
+    const int tabPadding = tabBar->sizeHint().width() - tabTextWidth(QFontMetrics(base));
+    app::ShrinkFont(centralWidget, app::FittingPointSize(base, 7, [&](const QFontMetrics& metrics) {
+        return tabTextWidth(metrics) + tabPadding <= 1116 && app::TextsFit(metrics, fitted);
+    }));
+    // The long notes may go smaller still.
+    for (QLabel* note : notes) {
+        const std::vector<app::FittedText> text{{note->text(), note->width()}};
+        app::ShrinkFont(note, app::FittingPointSize(note->font(), 5, [&](const QFontMetrics& metrics) {
+            return app::TextsFit(metrics, text);
+        }));
+    }
 
     window->setCentralWidget(centralWidget);
     tabWidget->setCurrentIndex(0);
