@@ -394,4 +394,34 @@ TEST(MainWindow, DragsAreAcceptedWhateverTheyCarry)
     EXPECT_TRUE(event.isAccepted());
 }
 
+// The window's own user: only the parts that open no dialog and no browser.
+TEST(QtUserInterface, DrivesTheWindowsProgressBarsAndDisplays)
+{
+    MainWindow w;
+    vm::UserInterface& ui = w.workspace().ui;
+    struct Case {
+        vm::ProgressBar bar;
+        const char* name;
+    };
+    const Case cases[] = {
+        {vm::ProgressBar::ProvMap, "ProgressBarProvMap"},
+        {vm::ProgressBar::LandMap, "ProgressBarLandMap"},
+        {vm::ProgressBar::River, "ProgressBarRiver"},
+        {vm::ProgressBar::TerrainMap, "ProgressBarTerrainMap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* bar = child<QProgressBar>(w, c.name);
+        ui.showProgress(c.bar);
+        EXPECT_FALSE(bar->isHidden());
+        ui.setProgress(c.bar, 42);
+        EXPECT_EQ(bar->value(), 42);
+        ui.hideProgress(c.bar);
+        EXPECT_TRUE(bar->isHidden());
+    }
+
+    ui.showMap(cv::Mat(2048, 5632, CV_8UC3, cv::Scalar(0, 255, 0)), vm::Display::RiverMap, true);
+    EXPECT_EQ(guitest::shownImage(w.displayLabel(vm::Display::RiverMap)).pixel(700, 256), qRgb(0, 255, 0));
+}
+
 } // namespace
