@@ -183,17 +183,26 @@ TEST(MainWindow, EveryControlOfTheTable)
     }
 }
 
-TEST(MainWindow, KeyGroupLiesOverTheHeightMapDisplay)
+TEST(MainWindow, StackingOverTheDisplays)
 {
     FakeWindow f;
-    auto* key = child<QGroupBox>(*f.window, "groupBox_23");
+    MainWindow& w = *f.window;
+    auto* key = child<QGroupBox>(w, "groupBox_23");
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->title(), "Key");
     EXPECT_EQ(key->geometry(), QRect(10, 10, 131, 41));
     EXPECT_TRUE(key->autoFillBackground());
-    QWidget* page = key->parentWidget();
-    const QObjectList order = page->children();
-    EXPECT_GT(order.indexOf(key), order.indexOf(child<QLabel>(*f.window, "HeightMapDisplay")));
+
+    // Later siblings are drawn over earlier ones.
+    auto above = [](QObject* upper, QObject* lower) {
+        const QObjectList order = upper->parent()->children();
+        return order.indexOf(upper) > order.indexOf(lower);
+    };
+    EXPECT_TRUE(above(key, child<QLabel>(w, "HeightMapDisplay")));
+    EXPECT_TRUE(above(child<QProgressBar>(w, "ProgressBarLandMap"), child<QLabel>(w, "LandInputDisplay")));
+    // The Terrain Map page raises its progress bar, display and group in that order.
+    EXPECT_TRUE(above(child<QLabel>(w, "TerrainMapDisplay"), child<QProgressBar>(w, "ProgressBarTerrainMap")));
+    EXPECT_TRUE(above(child<QGroupBox>(w, "groupBox_12"), child<QLabel>(w, "TerrainMapDisplay")));
 }
 
 TEST(MainWindow, ButtonsAreWiredToTheirSlots)
