@@ -181,8 +181,9 @@ void MainWindow::setupUi(QMainWindow* window)
         if (b.geometry.width > 0 && b.geometry.height > 0) {
             button->setGeometry(toQRect(b.geometry));
             fitted.push_back({button->text(), button->width() - 8});
-        } else
+        } else {
             layouts.at(b.group)->addWidget(button);
+        }
     }
 
     for (const app::NoteSpec& n : app::NoteTable()) {
