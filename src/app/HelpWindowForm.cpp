@@ -53,20 +53,20 @@ void HelpWindow::setupUi(QDialog* dialog)
     tabWidget->setTabShape(QTabWidget::Rounded);
 
     for (int i = 0; i < kPages; ++i) {
-        const HelpPageSpec& spec = kHelpPages[i];
+        const HelpPageSpec& entry = kHelpPages[i];
         QWidget* page = new QWidget();
-        page->setObjectName(QString::fromLatin1(spec.page));
+        page->setObjectName(QString::fromLatin1(entry.page));
         auto* edit = new QTextEdit(page);
-        edit->setObjectName(QString::fromLatin1(spec.textEdit));
+        edit->setObjectName(QString::fromLatin1(entry.textEdit));
         edit->setGeometry(-1, 10, 551, 581);
         edit->setEnabled(true);
         edit->setHtml(app::HelpPageHtml(i));
-        tabWidget->addTab(page, QString::fromLatin1(spec.tabText));
+        tabWidget->addTab(page, QString::fromLatin1(entry.tabText));
         pages[static_cast<std::size_t>(i)] = page;
         textEdits[static_cast<std::size_t>(i)] = edit;
 
-        auto* button = new QPushButton(QString::fromLatin1(spec.buttonText), dialog);
-        button->setObjectName(QString::fromLatin1(spec.button));
+        auto* button = new QPushButton(QString::fromLatin1(entry.buttonText), dialog);
+        button->setObjectName(QString::fromLatin1(entry.button));
         button->setGeometry(0, 20 * i, 101, 23);
         buttons[static_cast<std::size_t>(i)] = button;
     }
