@@ -281,7 +281,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
              }
          },
          [&] { return ws.ProvinceMapValid; }},
-        {"states", false, [](const Options&) { return true; },
+        {"states", true, [](const Options&) { return true; },
          [&] { ButtonGenerateStates_Pressed(ws); },
          [&] { return ws.StatesValid; }},
         {"height", false, [](const Options&) { return true; },
