@@ -1,10 +1,14 @@
-// State generation on a world-sized map (5632 x 2048) with about ten
-// thousand land provinces and a few thousand islands.
+// State generation on world-sized maps (5632 x 2048): the sample world with
+// generated provinces, and a drawn world with about ten thousand land
+// provinces and a few thousand islands.
+#include "core/Reference.h"
 #include "core/Workspace.h"
+#include "provinces/Provinces.h"
 #include "states/States.h"
 #include "support/StateWorlds.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/imgcodecs.hpp>
 
 #include <memory>
 
@@ -51,6 +55,39 @@ vm::Workspace& world(int boundaryLines)
     return *ws;
 }
 
+// The sample world with the Mercator size map and generated provinces.
+vm::Workspace& sampleWorld()
+{
+    static std::unique_ptr<vm::Workspace> ws;
+    if (!ws) {
+        ws = std::make_unique<vm::Workspace>(quiet);
+        ws->LandMap = cv::imread(vm::ReferencePath("Samples/land.png"), cv::IMREAD_COLOR);
+        ws->TerrainInput = cv::imread(vm::ReferencePath("Samples/terrain_input.png"), cv::IMREAD_COLOR);
+        ws->LandMapValid = !ws->LandMap.empty();
+        ws->TerrainInputValid = !ws->TerrainInput.empty();
+        if (ws->LandMapValid)
+            vm::test::MercatorSizeMap(*ws);
+        vm::GenerateProvinces_Pressed(*ws);
+    }
+    return *ws;
+}
+
+void BM_GenerateStatesSampleWorld(benchmark::State& state)
+{
+    vm::Workspace& ws = sampleWorld();
+    if (!ws.ProvinceMapValid) {
+        state.SkipWithError("the sample world's provinces could not be generated");
+        return;
+    }
+    for (auto _ : state) {
+        vm::ButtonGenerateStates_Pressed(ws);
+        benchmark::DoNotOptimize(ws.StateList.data());
+    }
+    state.counters["land_provinces"] = static_cast<double>(ws.LandProvinces.size());
+    state.counters["states"] = static_cast<double>(ws.StateList.size());
+}
+BENCHMARK(BM_GenerateStatesSampleWorld)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+
 void BM_GenerateStates(benchmark::State& state)
 {
     vm::Workspace& ws = world(static_cast<int>(state.range(0)));
@@ -63,12 +100,12 @@ void BM_GenerateStates(benchmark::State& state)
 }
 BENCHMARK(BM_GenerateStates)->Arg(0)->Arg(80)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
-// The centre per region alone: straight to each region's first pixel, against
+// The centre per region alone (0: drawn world, 1: sample world): straight to each region's first pixel, against
 // the pixel-by-pixel search through the remaining regions.
 template <bool Fast>
 void BM_RegionCentres(benchmark::State& state)
 {
-    vm::Workspace& ws = world(0);
+    vm::Workspace& ws = state.range(0) == 0 ? world(0) : sampleWorld();
     vm::states::DrawRegionPicture(ws);
     const vm::ProvList regions = vm::states::FindRegions(ws);
     for (auto _ : state) {
@@ -82,7 +119,7 @@ void BM_RegionCentres(benchmark::State& state)
     }
     state.counters["regions"] = static_cast<double>(regions.size());
 }
-BENCHMARK_TEMPLATE(BM_RegionCentres, true)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK_TEMPLATE(BM_RegionCentres, false)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK_TEMPLATE(BM_RegionCentres, true)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK_TEMPLATE(BM_RegionCentres, false)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 } // namespace

@@ -192,16 +192,7 @@ void BuildWorld(Workspace& ws, const WorldOptions& o)
         }
     }
 
-    // Province sizes grow away from the middle row, as on a globe.
-    ws.ProvSizeMap = cv::Mat(rows, cols, CV_8UC3);
-    for (int y = 0; y < rows; ++y) {
-        const int g = 255 - std::clamp(static_cast<int>(255 * std::cos(3.14159265 * (y - rows / 2) / rows)), 0, 255);
-        for (int x = 0; x < cols; ++x)
-            ws.ProvSizeMap.at<cv::Vec3b>(y, x) =
-                ws.LandMap.at<cv::Vec3b>(y, x) == colour::Land
-                    ? cv::Vec3b(static_cast<uchar>(g), static_cast<uchar>(g), static_cast<uchar>(g))
-                    : kBlue;
-    }
+    MercatorSizeMap(ws);
 
     ws.BoundaryValid = o.boundaryLines > 0;
     if (ws.BoundaryValid) {
@@ -213,6 +204,22 @@ void BuildWorld(Workspace& ws, const WorldOptions& o)
         }
     }
     setValid(ws);
+}
+
+void MercatorSizeMap(Workspace& ws)
+{
+    const int rows = ws.LandMap.rows;
+    const int cols = ws.LandMap.cols;
+    ws.ProvSizeMap = cv::Mat(rows, cols, CV_8UC3);
+    for (int y = 0; y < rows; ++y) {
+        const int g = 255 - std::clamp(static_cast<int>(255 * std::cos(3.14159265 * (y - rows / 2) / rows)), 0, 255);
+        for (int x = 0; x < cols; ++x)
+            ws.ProvSizeMap.at<cv::Vec3b>(y, x) =
+                ws.LandMap.at<cv::Vec3b>(y, x) == colour::Land
+                    ? cv::Vec3b(static_cast<uchar>(g), static_cast<uchar>(g), static_cast<uchar>(g))
+                    : kBlue;
+    }
+    ws.ProvSizeValid = true;
 }
 
 void ReferenceRegionCentres(Workspace& ws, const ProvList& regions, cv::Mat& covered)

@@ -38,6 +38,10 @@ struct WorldOptions {
 // boundaryLines, a boundary map of straight lines.
 void BuildWorld(Workspace& ws, const WorldOptions& options);
 
+// The province size map that grows away from the middle row, as the
+// Mercator button makes it: grey on land, blue elsewhere.
+void MercatorSizeMap(Workspace& ws);
+
 // Straightforward versions of the generator's centre, anchor and assignment
 // stages, pixel by pixel and state by state, to check the fast ones against.
 void ReferenceRegionCentres(Workspace& ws, const ProvList& regions, cv::Mat& covered);
