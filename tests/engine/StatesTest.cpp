@@ -211,6 +211,12 @@ TEST(StateGenerator, AnchorsOnBoundaryLinesMoveRightOrDown)
          {"aaaabaaa", "aaaabaaa"},
          {"....#...", "....#..."},
          1, {4, 0}, false},
+        // Every row is searched from the anchor's column, not only the first:
+        // the pixels of b left of it in the rows below are passed over.
+        {"later rows start at the anchor's column",
+         {"aaaab", "abbbb", "abbbb"},
+         {"....#", ".....", "....."},
+         1, {4, 1}, false},
     };
     for (const Case& c : cases) {
         test::FakeUserInterface ui;
