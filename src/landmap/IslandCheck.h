@@ -1,0 +1,16 @@
+#pragma once
+#include <opencv2/core.hpp>
+#include <functional>
+#include <vector>
+
+namespace vm {
+
+// Finds every 4-connected area of one colour with at most maxSize pixels
+// (pixels that touch only at a corner are separate areas; black areas are
+// not measured). Returns the first pixel of each such area in row order (its
+// leftmost pixel on its topmost row), the areas listed in that same order.
+// onRow, when given, is called with each row index before the row is read.
+std::vector<cv::Point> FindSmallRegions(const cv::Mat& map, int maxSize,
+                                        const std::function<void(int)>& onRow = {});
+
+} // namespace vm
