@@ -317,7 +317,6 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     bool stoppedEarly = false;
     for (const Step& step : steps) {
         if (!step.wanted(o)) {
-            // --until names a step that had nothing to do: stop there all the same.
             if (step.name == o.until) {
                 stoppedEarly = true;
                 break;
