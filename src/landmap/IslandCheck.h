@@ -13,4 +13,9 @@ namespace vm {
 std::vector<cv::Point> FindSmallRegions(const cv::Mat& map, int maxSize,
                                         const std::function<void(int)>& onRow = {});
 
+// Draws the island check's mark around every centre: a red ring of radius 30
+// and thickness 5, exactly as cv::circle draws it (8-connected, clipped at the
+// border), stamped from one drawing so that many marks stay cheap.
+void CircleRegions(cv::Mat& map, const std::vector<cv::Point>& centres);
+
 } // namespace vm

@@ -5,8 +5,6 @@
 #include "imaging/Palettes.h"
 #include "landmap/IslandCheck.h"
 
-#include <opencv2/imgproc.hpp>
-
 namespace vm {
 
 namespace {
@@ -47,8 +45,7 @@ int CircleSmallIslands(Workspace& ws)
     const std::vector<cv::Point> small =
         FindSmallRegions(ws.LandMap, ws.form.value("MinIslandSize"),
                          [&](int y) { ws.ui.setProgress(ProgressBar::LandMap, y * 100 / rows); });
-    for (const cv::Point& p : small)
-        cv::circle(ws.LandMap, p, 30, cv::Scalar(0, 0, 255), 5, cv::LINE_8, 0);
+    CircleRegions(ws.LandMap, small);
     ws.ui.hideProgress(ProgressBar::LandMap);
     return static_cast<int>(small.size());
 }

@@ -303,5 +303,28 @@ TEST(FindSmallRegions, SpiralJoinsIntoOneArea)
         EXPECT_EQ(FindSmallRegions(map, maxSize), SmallRegionsByFilling(map, maxSize)) << maxSize;
 }
 
+TEST(CircleRegions, SameAsDrawingEachCircle)
+{
+    // Every centre of a small map, so that the ring is clipped on every side
+    // and corner, and a few on a full-size map.
+    cv::Mat base = Filled(80, 72, colour::Sea);
+    base(cv::Rect(10, 10, 30, 20)).setTo(cv::Scalar(colour::Land[0], colour::Land[1], colour::Land[2]));
+    for (int y = 0; y < base.rows; ++y)
+        for (int x = 0; x < base.cols; ++x) {
+            cv::Mat stamped = base.clone();
+            cv::Mat drawn = base.clone();
+            CircleRegions(stamped, {{x, y}});
+            cv::circle(drawn, {x, y}, 30, cv::Scalar(0, 0, 255), 5, cv::LINE_8, 0);
+            ASSERT_TRUE(SameImage(stamped, drawn)) << x << ", " << y;
+        }
+    const std::vector<cv::Point> centres = {{0, 0}, {5631, 2047}, {2816, 1024}, {2830, 1030}, {5600, 3}, {17, 2040}};
+    cv::Mat stamped = Filled(5632, 2048, colour::Sea);
+    cv::Mat drawn = stamped.clone();
+    CircleRegions(stamped, centres);
+    for (const cv::Point& c : centres)
+        cv::circle(drawn, c, 30, cv::Scalar(0, 0, 255), 5, cv::LINE_8, 0);
+    EXPECT_TRUE(SameImage(stamped, drawn));
+}
+
 } // namespace
 } // namespace vm
