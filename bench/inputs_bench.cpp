@@ -114,6 +114,38 @@ void BM_IslandCheck(benchmark::State& state)
 }
 BENCHMARK(BM_IslandCheck)->Unit(benchmark::kMillisecond);
 
+// A map speckled with one-pixel areas: the stray map after correction.
+void BM_IslandCheck_Speckled(benchmark::State& state)
+{
+    if (!HaveSample(state))
+        return;
+    cv::Mat corrected = StrayLand().clone();
+    vm::CorrectColour(corrected, vm::LandPalette);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vm::FindSmallRegions(corrected, 8));
+}
+BENCHMARK(BM_IslandCheck_Speckled)->Unit(benchmark::kMillisecond);
+
+// Ringing every small area of the speckled map (tens of thousands).
+void BM_CircleRegions_Speckled(benchmark::State& state)
+{
+    if (!HaveSample(state))
+        return;
+    cv::Mat corrected = StrayLand().clone();
+    vm::CorrectColour(corrected, vm::LandPalette);
+    const std::vector<cv::Point> centres = vm::FindSmallRegions(corrected, 8);
+    state.counters["rings"] = static_cast<double>(centres.size());
+    cv::Mat work;
+    for (auto _ : state) {
+        state.PauseTiming();
+        corrected.copyTo(work);
+        state.ResumeTiming();
+        vm::CircleRegions(work, centres);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CircleRegions_Speckled)->Unit(benchmark::kMillisecond);
+
 // The check as a fill of every area on a copy, for comparison; it must find
 // exactly the same areas.
 std::vector<cv::Point> SmallRegionsByFilling(const cv::Mat& map, int maxSize)

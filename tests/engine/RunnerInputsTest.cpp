@@ -80,6 +80,7 @@ TEST_F(RunnerInputs, DroppedInputsAndOptions)
         std::vector<std::string> args;
         int status;
         bool landWritten;
+        const char* errorPart = "";
     };
     const Case cases[] = {
         {"dropped inputs", {"--land", land, "--terrain-input", terrainPath, "--province-size", "uniform",
@@ -92,10 +93,10 @@ TEST_F(RunnerInputs, DroppedInputsAndOptions)
         {"island check on, a clean map", {"--land", land, "--set", "checkBoxSmallIsland=1", "--until", "land"}, 0,
          true},
         {"minimum above maximum", {"--land", land, "--set", "LandMinSize=40", "--until", "province-size"}, 2, true},
-        {"unknown control", {"--land", land, "--set", "NoSuchControl=1"}, 1, false},
-        {"value out of range", {"--land", land, "--set", "MinIslandSize=1001"}, 1, false},
-        {"value below range", {"--land", land, "--set", "LandMinSize=4"}, 1, false},
-        {"not a number", {"--land", land, "--set", "MinIslandSize=ten"}, 1, false},
+        {"unknown control", {"--land", land, "--set", "NoSuchControl=1"}, 1, false, "unknown control: NoSuchControl"},
+        {"value out of range", {"--land", land, "--set", "MinIslandSize=1001"}, 1, false, "outside 8 to 1000"},
+        {"value below range", {"--land", land, "--set", "LandMinSize=4"}, 1, false, "outside 5 to 500"},
+        {"not a number", {"--land", land, "--set", "MinIslandSize=ten"}, 1, false, "not a number"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(out);
@@ -104,6 +105,7 @@ TEST_F(RunnerInputs, DroppedInputsAndOptions)
         const CliRun r = RunCli(args);
         EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
         EXPECT_EQ(std::filesystem::exists(out + "/land.bmp"), c.landWritten) << c.what;
+        EXPECT_NE(r.err.find(c.errorPart), std::string::npos) << c.what << "\n" << r.err;
     }
 }
 
