@@ -5,6 +5,7 @@
 #include "provinces/Definitions.h"
 #include "provinces/GenValidColour.h"
 #include "provinces/Generator.h"
+#include "provinces/NearestPosition.h"
 #include "provinces/Provinces.h"
 #include "support/FakeUserInterface.h"
 #include "support/ProvinceReference.h"
@@ -53,6 +54,7 @@ struct WorldOptions {
     bool lakes = true;
     bool boundary = false;
     bool river = false;
+    int urbanEvery = 0; // also mark every n-th pixel urban
     int sizes[6] = {10, 30, 20, 40, 50, 50};
 };
 
@@ -87,6 +89,9 @@ void setUpWorld(Workspace& ws, const WorldOptions& o)
             terrain.at<cv::Vec3b>(y, x) = colour::Forest;
     for (const cv::Point p : {cv::Point(40, 24), cv::Point(41, 24), cv::Point(95, 10), cv::Point(5, 5)})
         terrain.at<cv::Vec3b>(p) = colour::Urban;
+    if (o.urbanEvery > 0)
+        for (int i = 0; i < rows * cols; i += o.urbanEvery)
+            terrain.at<cv::Vec3b>(i / cols, i % cols) = colour::Urban;
     ws.TerrainInput = terrain;
     ws.TerrainInputValid = true;
 
@@ -260,6 +265,56 @@ TEST(GenerateProvinces, TerrainAndUrbanMarks)
         }
     }
     EXPECT_EQ(ws.LandProvinces[nearest].TerrainColour, colour::Urban);
+}
+
+TEST(NearestPosition, AgreesWithTheLinearSearchInSinglePrecision)
+{
+    // Lattice positions (many equal distances), repeated positions, and maps
+    // wide enough for squared distances beyond float's exact integers.
+    struct Case {
+        int cols, rows, records, step;
+    };
+    const Case cases[] = {{256, 128, 300, 4}, {12000, 9000, 40, 500}, {12000, 9000, 3, 1}, {5632, 2048, 2000, 8}};
+    RandomSource random;
+    for (const Case& c : cases) {
+        ProvList list;
+        for (int i = 0; i < c.records; ++i) {
+            Prov p;
+            p.Position = cv::Point(random.next() * 7 % c.cols / c.step * c.step, random.next() * 5 % c.rows / c.step * c.step);
+            list.push_back(p);
+            if (i % 10 == 3)
+                list.push_back(p);
+        }
+        const NearestPosition index(list, c.cols, c.rows);
+        for (int q = 0; q < 3000; ++q) {
+            const int x = q < 4 ? (q % 2) * (c.cols - 1) : random.next() * 3 % c.cols;
+            const int y = q < 4 ? (q / 2) * (c.rows - 1) : random.next() * 11 % c.rows;
+            float best = 100000000.0f;
+            std::size_t nearest = 0;
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const float dx = static_cast<float>(x - list[i].Position.x);
+                const float dy = static_cast<float>(y - list[i].Position.y);
+                const float dist = dx * dx + dy * dy;
+                if (dist < best) {
+                    best = dist;
+                    nearest = i;
+                }
+            }
+            ASSERT_EQ(index.nearest(x, y), nearest) << c.cols << " " << x << "," << y;
+        }
+    }
+}
+
+TEST(NearestPosition, FarTiesFollowSinglePrecision)
+{
+    // From (0, 0): 3015^2 + 2924^2 is one more than 4200^2, but both round
+    // to the same float, so the earlier record wins.
+    ProvList list(2);
+    list[0].Position = cv::Point(3015, 2924);
+    list[1].Position = cv::Point(4200, 0);
+    EXPECT_EQ(NearestPosition(list, 5000, 3000).nearest(0, 0), 0u);
+    std::swap(list[0], list[1]);
+    EXPECT_EQ(NearestPosition(list, 5000, 3000).nearest(0, 0), 0u);
 }
 
 TEST(GenerateProvinces, ThrowsWhenTheColourBandRunsOut)
@@ -464,6 +519,11 @@ TEST(ProvinceGenerator, MatchesTheStraightforwardGenerator)
     inverted.sizes[0] = 40;
     inverted.sizes[1] = 12;
     cases.push_back({"minimum above maximum", inverted});
+    WorldOptions towns = small;
+    towns.cols = 320;
+    towns.rows = 192;
+    towns.urbanEvery = 7;
+    cases.push_back({"many urban pixels", towns});
 
     for (const Case& c : cases) {
         test::FakeUserInterface uiA, uiB;
