@@ -107,8 +107,13 @@ void ProvinceExpand(cv::Mat& Src, const cv::Mat& Mask, ProvList& Province, bool 
     std::vector<Entry> frontier;
     std::vector<Entry> next;
     frontier.reserve(Province.size());
-    for (std::size_t i = 0; i < Province.size(); ++i)
+    // An entry paints the colour of the pixel it stands on, which is its
+    // record's starting pixel's colour: read it once per record.
+    std::vector<cv::Vec3b> colours(Province.size());
+    for (std::size_t i = 0; i < Province.size(); ++i) {
         frontier.push_back({Province[i].Position.x, Province[i].Position.y, static_cast<int>(i)});
+        colours[i] = Src.ptr<cv::Vec3b>(Province[i].Position.y)[Province[i].Position.x];
+    }
 
     // Left and up need kFree and, in boundary mode, kOpenSide; right and down
     // need kFree only.
@@ -135,7 +140,7 @@ void ProvinceExpand(cv::Mat& Src, const cv::Mat& Mask, ProvList& Province, bool 
             grid[here + offset[d]] &= static_cast<std::uint8_t>(~kFree);
             const int nx = e.x + dx[d];
             const int ny = e.y + dy[d];
-            Src.ptr<cv::Vec3b>(ny)[nx] = Src.ptr<cv::Vec3b>(e.y)[e.x];
+            Src.ptr<cv::Vec3b>(ny)[nx] = colours[static_cast<std::size_t>(e.index)];
             ++Province[static_cast<std::size_t>(e.index)].Size;
             next.push_back({nx, ny, e.index});
         }

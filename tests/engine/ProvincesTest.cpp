@@ -678,6 +678,26 @@ TEST_F(LoadProvinces, PairRebuildsLandAndTerrainInputMaps)
     EXPECT_TRUE(ui.shown[4].valid);
 }
 
+TEST_F(LoadProvinces, RepeatedColourUsesTheFirstRecordInLandSeaLakeOrder)
+{
+    std::ofstream(csv) << "0;0;0;0;land;false;unknown;0\n"
+                          "1;100;200;10;land;true;forest;1\n"
+                          "2;20;30;5;sea;true;ocean;0\n"
+                          "3;50;30;40;lake;false;lakes;0\n"
+                          "4;70;7;7;lake;false;lakes;0\n"
+                          "5;70;7;7;sea;false;plains;0\n"
+                          "6;100;200;10;sea;false;ocean;0\n";
+    LoadProvinces_Pressed(ws, csv, bmp);
+    ASSERT_TRUE(ws.ProvinceMapValid);
+    // D is taken from the sea list (before lakes) and A from the land list.
+    EXPECT_EQ(ws.LandMap.at<cv::Vec3b>(2, 5), colour::Land);
+    EXPECT_EQ(ws.TerrainInput.at<cv::Vec3b>(2, 5), colour::Plains);
+    EXPECT_EQ(ws.LandMap.at<cv::Vec3b>(0, 0), colour::Land);
+    EXPECT_EQ(ws.SeaProvinces[1].Position, cv::Point(4, 2));
+    EXPECT_EQ(ws.LakeProvinces[1].Position, cv::Point(0, 0));
+    EXPECT_EQ(ws.SeaProvinces[2].Position, cv::Point(0, 0));
+}
+
 TEST_F(LoadProvinces, ColourWithoutDefinitionIsReportedOnce)
 {
     cv::Mat map = cv::imread(bmp);
