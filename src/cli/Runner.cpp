@@ -239,7 +239,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                  ws.form.setText("TextBoxLandHeightMapPath", o.get("land-from-height"));
                  LandHeightMapLoad_Pressed(ws);
              } else {
-                 drop(ws, 0, {o.has("land") ? o.get("land") : ReferencePath("Samples/land.bmp")});
+                 drop(ws, 0, {o.has("land") ? o.get("land") : ReferencePath("Samples/land.png")});
              }
          },
          [&] { return ws.LandMapValid; }},
@@ -281,7 +281,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
              }
          },
          [&] { return ws.ProvinceMapValid; }},
-        {"states", false, [](const Options&) { return true; },
+        {"states", true, [](const Options&) { return true; },
          [&] { ButtonGenerateStates_Pressed(ws); },
          [&] { return ws.StatesValid; }},
         {"height", false, [](const Options&) { return true; },
@@ -316,8 +316,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     int status = 0;
     bool stoppedEarly = false;
     for (const Step& step : steps) {
-        if (!step.wanted(o))
+        if (!step.wanted(o)) {
+            if (step.name == o.until) {
+                stoppedEarly = true;
+                break;
+            }
             continue;
+        }
         if (!step.available) {
             err << "vellmark-cli: the " << step.name << " step is not available in this version yet" << std::endl;
             status = 2;
