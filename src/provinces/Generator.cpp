@@ -44,6 +44,18 @@ struct DirectionTable {
 };
 const DirectionTable kDirections;
 
+// How many frontier entries ahead the growth fetches memory.
+constexpr std::size_t kAhead = 32;
+
+inline void prefetch(const void* p)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p, 1);
+#else
+    (void)p;
+#endif
+}
+
 void addSeed(cv::Mat& Src, cv::Mat& freeMask, const cv::Mat& ProvScaler, int x, int y, int minSize, int maxSize,
              ProvList& ProvinceList, TakenColours& taken, RandomSource& random)
 {
@@ -125,7 +137,24 @@ void ProvinceExpand(cv::Mat& Src, const cv::Mat& Mask, ProvList& Province, bool 
     while (!frontier.empty()) {
         next.clear();
         next.reserve(frontier.size() * 2);
-        for (const Entry& e : frontier) {
+        const std::size_t count = frontier.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const Entry& e = frontier[i];
+            if (i + kAhead < count) {
+                // The frontier is known in advance: fetch the cells a later
+                // entry will test and paint while this one is worked on.
+                const Entry& f = frontier[i + kAhead];
+                const std::uint8_t* g = grid + (f.y + 1) * stride + f.x + 1;
+                prefetch(g - stride);
+                prefetch(g);
+                prefetch(g + stride);
+                const uchar* row = Src.ptr<uchar>(f.y) + 3 * f.x;
+                prefetch(row);
+                if (f.y > 0)
+                    prefetch(row - Src.step[0]);
+                if (f.y + 1 < rows)
+                    prefetch(row + Src.step[0]);
+            }
             const std::ptrdiff_t here = (e.y + 1) * stride + e.x + 1;
             if (!(grid[here] & kOpenSide))
                 continue; // in boundary mode a barrier pixel grows no further
