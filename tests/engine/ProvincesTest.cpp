@@ -267,6 +267,35 @@ TEST(GenerateProvinces, TerrainAndUrbanMarks)
     EXPECT_EQ(ws.LandProvinces[nearest].TerrainColour, colour::Urban);
 }
 
+TEST(TakenColours, DrawsWhatTheListSearchDraws)
+{
+    // Both forms over the same list, with records removed now and then as the
+    // pruning does; a narrow band makes taken colours come up often.
+    RandomSource listRandom, setRandom;
+    ProvList list;
+    TakenColours taken(list, 100, 112);
+    for (int i = 0; i < 600; ++i) {
+        const cv::Vec3b a = GenValidColour(list, 100, 112, listRandom);
+        const cv::Vec3b b = GenValidColour(taken, setRandom);
+        ASSERT_EQ(a, b) << i;
+        Prov p;
+        p.Colour = a;
+        list.push_back(p);
+        if (i % 7 == 3) {
+            const std::size_t gone = static_cast<std::size_t>(i) % list.size();
+            taken.remove(list[gone].Colour);
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(gone));
+        }
+    }
+    EXPECT_EQ(listRandom.next(), setRandom.next());
+
+    ProvList none;
+    TakenColours full(none, 0, 2);
+    for (int i = 0; i < 3; ++i)
+        GenValidColour(full, setRandom);
+    EXPECT_THROW(GenValidColour(full, setRandom), ColourBandExhausted);
+}
+
 TEST(NearestPosition, AgreesWithTheLinearSearchInSinglePrecision)
 {
     // Lattice positions (many equal distances), repeated positions, and maps
