@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+#if defined(_MSC_VER) && !defined(__clang__) && (defined(_M_X64) || defined(_M_IX86))
+#include <xmmintrin.h>
+#endif
 
 namespace vm {
 
@@ -51,6 +54,8 @@ inline void prefetch(const void* p)
 {
 #if defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch(p, 1);
+#elif defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+    _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0);
 #else
     (void)p;
 #endif
