@@ -58,6 +58,44 @@ float quantile(const cv::Mat& values, float shareAbove)
     return sorted.at<float>(0, index);
 }
 
+// Areas of one colour (4-connected) of at most maxSize pixels take the colour
+// around them, so the sample passes the small-island check at any setting up
+// to maxSize.
+void removeSmallAreas(cv::Mat& land, int maxSize)
+{
+    const std::vector<cv::Vec3b> colours{vm::colour::Land, vm::colour::Sea, vm::colour::Lake};
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const cv::Vec3b& c : colours) {
+            cv::Mat mask;
+            cv::inRange(land, cv::Scalar(c[0], c[1], c[2]), cv::Scalar(c[0], c[1], c[2]), mask);
+            cv::Mat labels, stats, centroids;
+            const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 4, CV_32S);
+            std::vector<char> small(n, 0);
+            for (int i = 1; i < n; ++i)
+                small[i] = stats.at<int>(i, cv::CC_STAT_AREA) <= maxSize;
+            for (int y = 0; y < land.rows; ++y) {
+                const int* l = labels.ptr<int>(y);
+                for (int x = 0; x < land.cols; ++x) {
+                    if (!small[l[x]])
+                        continue;
+                    // The first neighbour of another colour gives the new colour.
+                    const cv::Point around[4] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+                    for (const cv::Point& p : around) {
+                        if (p.x < 0 || p.y < 0 || p.x >= land.cols || p.y >= land.rows)
+                            continue;
+                        if (land.at<cv::Vec3b>(p) != c) {
+                            land.at<cv::Vec3b>(y, x) = land.at<cv::Vec3b>(p);
+                            changed = true;
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,6 +147,11 @@ int main(int argc, char** argv)
             m[x] = onLand && !lake ? 255 : 0;
         }
     }
+
+    removeSmallAreas(land, 24);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            isLand.at<uchar>(y, x) = land.at<cv::Vec3b>(y, x) == vm::colour::Land ? 255 : 0;
 
     // Terrain: mountains on ridges of a third field, hills around them,
     // deserts in the dry belts, jungle near the equator, forests where wet,

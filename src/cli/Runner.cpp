@@ -234,7 +234,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     const std::string provinceSize = o.has("province-size") ? o.get("province-size") : "mercator";
 
     const std::vector<Step> steps = {
-        {"land", false, [](const Options&) { return true; },
+        {"land", true, [](const Options&) { return true; },
          [&] {
              if (o.has("land-from-height")) {
                  ws.form.setText("TextBoxLandHeightMapPath", o.get("land-from-height"));
@@ -244,7 +244,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
              }
          },
          [&] { return ws.LandMapValid; }},
-        {"terrain-input", false, [](const Options&) { return true; },
+        {"terrain-input", true, [](const Options&) { return true; },
          [&] {
              if (o.has("terrain-input"))
                  drop(ws, 1, {o.get("terrain-input")});
@@ -252,7 +252,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                  TerrainPlains_Pressed(ws);
          },
          [&] { return ws.TerrainInputValid; }},
-        {"province-size", false, [](const Options&) { return true; },
+        {"province-size", true, [](const Options&) { return true; },
          [&] {
              if (provinceSize == "mercator")
                  ProvSizeMerc_Pressed(ws);
@@ -262,7 +262,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                  drop(ws, 2, {provinceSize});
          },
          [&] { return ws.ProvSizeValid; }},
-        {"boundary", false, [](const Options& opt) { return opt.has("boundary"); },
+        {"boundary", true, [](const Options& opt) { return opt.has("boundary"); },
          [&] { drop(ws, 3, {o.get("boundary")}); },
          [&] { return ws.BoundaryValid; }},
         {"river-input", false, [](const Options& opt) { return opt.has("river-input"); },

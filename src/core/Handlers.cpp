@@ -63,9 +63,13 @@ bool CheckInputSize(Workspace& ws, const cv::Mat& image)
 
 std::string WriteMapImage(Workspace& ws, const cv::Mat& map, std::string path)
 {
+    // The format follows the file name's own extension; a dot in a folder
+    // name (maps.png/land) must not count as one.
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
     bool known = false;
     try {
-        known = cv::haveImageWriter(path);
+        known = fileName.find('.') != std::string::npos && cv::haveImageWriter(fileName);
     } catch (const cv::Exception&) {
     }
     if (!known)

@@ -117,7 +117,11 @@ namespace states {
 
 int BaseRadius(int landMin, int landMax, int v)
 {
-    return static_cast<int>(landMin + (landMax - landMin) * (static_cast<float>(v) / 255.0f));
+    // Only the quotient is single precision; the product and sum are taken in
+    // double, which holds them exactly. A float product would round again and
+    // differ when LandMinSize is above LandMaxSize (8, 5 and v = 85: 6, not 7).
+    const double share = static_cast<float>(v) / 255.0f;
+    return static_cast<int>(landMin + (landMax - landMin) * share);
 }
 
 double SizeFactor(int stateSize, int variation, int draw)

@@ -14,7 +14,7 @@ void ButtonStateOpenFile_Pressed(Workspace& ws);
 namespace states {
 
 // Province-sized base of a state disc: LandMinSize + (LandMaxSize - LandMinSize)
-// x v / 255 (single precision), truncated; v is the province size map's blue.
+// x (v / 255 in single precision), truncated; v is the province size map's blue.
 int BaseRadius(int landMin, int landMax, int v);
 
 // Size factor from the two sliders and one draw of the random source,

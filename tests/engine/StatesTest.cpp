@@ -73,6 +73,9 @@ TEST(StateDisc, RadiusUsesTheProvinceSizeAndOneDraw)
     EXPECT_EQ(states::BaseRadius(10, 30, 255), 30);
     EXPECT_EQ(states::BaseRadius(10, 30, 51), 14);
     EXPECT_EQ(states::BaseRadius(30, 10, 255), 10);
+    // Minimum above maximum: 8 - 3 x 0.33333334f is just below 7.
+    EXPECT_EQ(states::BaseRadius(8, 5, 85), 6);
+    EXPECT_EQ(states::BaseRadius(10, 5, 51), 8);
 
     test::FakeUserInterface ui;
     Workspace ws(ui);
@@ -208,6 +211,12 @@ TEST(StateGenerator, AnchorsOnBoundaryLinesMoveRightOrDown)
          {"aaaabaaa", "aaaabaaa"},
          {"....#...", "....#..."},
          1, {4, 0}, false},
+        // Every row is searched from the anchor's column, not only the first:
+        // the pixels of b left of it in the rows below are passed over.
+        {"later rows start at the anchor's column",
+         {"aaaab", "abbbb", "abbbb"},
+         {"....#", ".....", "....."},
+         1, {4, 1}, false},
     };
     for (const Case& c : cases) {
         test::FakeUserInterface ui;

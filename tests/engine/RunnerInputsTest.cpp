@@ -1,0 +1,113 @@
+#include "cli/Runner.h"
+#include "imaging/Palettes.h"
+#include "support/ScratchDir.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace vm {
+namespace {
+
+cv::Scalar Bgr(const cv::Vec3b& c)
+{
+    return cv::Scalar(c[0], c[1], c[2]);
+}
+
+// 128 x 64: sea with a land block holding a lake.
+cv::Mat SmallWorld()
+{
+    cv::Mat land(64, 128, CV_8UC3, Bgr(colour::Sea));
+    land(cv::Rect(40, 10, 60, 40)).setTo(Bgr(colour::Land));
+    land(cv::Rect(60, 20, 10, 10)).setTo(Bgr(colour::Lake));
+    return land;
+}
+
+struct CliRun {
+    int status;
+    std::string err;
+};
+
+CliRun RunCli(const std::vector<std::string>& args)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = cli::RunCommandLine(args, out, err);
+    return {status, err.str()};
+}
+
+struct RunnerInputs : ::testing::Test {
+    test::ScratchDir dir;
+    std::string land = dir.write("land.png", SmallWorld());
+    std::string out = dir.file("out");
+
+    cv::Mat written(const std::string& name) const { return cv::imread(out + "/" + name, cv::IMREAD_UNCHANGED); }
+};
+
+TEST_F(RunnerInputs, InputStepsWriteTheirMaps)
+{
+    const CliRun r = RunCli({"--land", land, "--until", "boundary", "--out", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    const cv::Mat landBack = written("land.bmp");
+    ASSERT_FALSE(landBack.empty());
+    EXPECT_EQ(cv::norm(landBack, SmallWorld(), cv::NORM_INF), 0);
+
+    const cv::Mat terrain = written("terrain_input.bmp"); // Generate Plains World by default
+    ASSERT_EQ(terrain.size(), cv::Size(128, 64));
+    EXPECT_EQ(terrain.at<cv::Vec3b>(15, 45), colour::Plains);
+    EXPECT_EQ(terrain.at<cv::Vec3b>(25, 65), colour::Ocean);
+
+    const cv::Mat sizes = written("province_size.bmp"); // Mercator by default
+    ASSERT_EQ(sizes.size(), cv::Size(128, 64));
+    EXPECT_EQ(sizes.at<cv::Vec3b>(32, 45), cv::Vec3b(0, 0, 0));
+    EXPECT_EQ(sizes.at<cv::Vec3b>(0, 0), cv::Vec3b(255, 0, 0));
+}
+
+TEST_F(RunnerInputs, DroppedInputsAndOptions)
+{
+    cv::Mat terrain(64, 128, CV_8UC3, Bgr(colour::Forest));
+    const std::string terrainPath = dir.write("terrain.png", terrain);
+    const std::string boundary = dir.write("boundary.png", cv::Mat(64, 128, CV_8UC3, cv::Scalar(255, 255, 255)));
+    const std::string wrongSize = dir.write("small.png", cv::Mat(64, 64, CV_8UC3, cv::Scalar(255, 255, 255)));
+    cv::Mat islands = SmallWorld();
+    islands.at<cv::Vec3b>(2, 2) = colour::Land;
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        bool landWritten;
+        const char* errorPart = "";
+    };
+    const Case cases[] = {
+        {"dropped inputs", {"--land", land, "--terrain-input", terrainPath, "--province-size", "uniform",
+                            "--boundary", boundary, "--until", "boundary"}, 0, true},
+        {"boundary of another size", {"--land", land, "--boundary", wrongSize, "--until", "boundary"}, 2, true},
+        {"land sides not multiples of 64",
+         {"--land", dir.write("odd.png", cv::Mat(64, 100, CV_8UC3, Bgr(colour::Sea))), "--until", "land"}, 2, false},
+        {"island check on", {"--land", dir.write("islands.png", islands), "--set", "checkBoxSmallIsland=1",
+                             "--until", "land"}, 2, false},
+        {"island check on, a clean map", {"--land", land, "--set", "checkBoxSmallIsland=1", "--until", "land"}, 0,
+         true},
+        {"minimum above maximum", {"--land", land, "--set", "LandMinSize=40", "--until", "province-size"}, 2, true},
+        {"unknown control", {"--land", land, "--set", "NoSuchControl=1"}, 1, false, "unknown control: NoSuchControl"},
+        {"value out of range", {"--land", land, "--set", "MinIslandSize=1001"}, 1, false, "outside 8 to 1000"},
+        {"value below range", {"--land", land, "--set", "LandMinSize=4"}, 1, false, "outside 5 to 500"},
+        {"not a number", {"--land", land, "--set", "MinIslandSize=ten"}, 1, false, "not a number"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(out);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--out", out});
+        const CliRun r = RunCli(args);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        EXPECT_EQ(std::filesystem::exists(out + "/land.bmp"), c.landWritten) << c.what;
+        EXPECT_NE(r.err.find(c.errorPart), std::string::npos) << c.what << "\n" << r.err;
+    }
+}
+
+} // namespace
+} // namespace vm
