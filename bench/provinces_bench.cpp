@@ -2,6 +2,7 @@
 #include "core/Reference.h"
 #include "core/Workspace.h"
 #include "imaging/Palettes.h"
+#include "inputs/Inputs.h"
 #include "provinces/Definitions.h"
 #include "provinces/Provinces.h"
 #include "support/FakeUserInterface.h"
@@ -120,17 +121,7 @@ void setUp(Workspace& ws)
     ws.LandMapValid = true;
     ws.TerrainInput = w.terrain.clone();
     ws.TerrainInputValid = true;
-    // Mercator size map.
-    const int rows = ws.LandMap.rows;
-    ws.ProvSizeMap = cv::Mat(rows, ws.LandMap.cols, CV_8UC3);
-    for (int y = 0; y < rows; ++y) {
-        const double c = 255.0 * std::cos(3.14159265 * (y - rows / 2) / rows);
-        const int g = 255 - std::min(255, std::max(0, static_cast<int>(c)));
-        const cv::Vec3b grey(static_cast<uchar>(g), static_cast<uchar>(g), static_cast<uchar>(g));
-        for (int x = 0; x < ws.LandMap.cols; ++x)
-            ws.ProvSizeMap.at<cv::Vec3b>(y, x) = ws.LandMap.at<cv::Vec3b>(y, x) == colour::Land ? grey : colour::Ocean;
-    }
-    ws.ProvSizeValid = true;
+    ProvSizeMerc_Pressed(ws); // default sizes
 }
 
 void addCounters(benchmark::State& state, const Workspace& ws)
