@@ -162,7 +162,8 @@ void writeOutputs(Workspace& ws, const std::string& dir, std::ostream& err)
         WriteMapImage(ws, ws.ProvSizeMap, base + "province_size.bmp");
     if (ws.ProvinceMapValid) {
         WriteMapImage(ws, ws.ProvinceMap, base + "provinces.bmp");
-        ExportDefinitions(ws, base + "definition.csv");
+        if (!ExportDefinitions(ws, base + "definition.csv"))
+            ws.ui.information("Save Error", "The file could not be written:\n" + base + "definition.csv");
     }
     if (ws.StatesValid) {
         std::filesystem::create_directories(base + "states", ec);

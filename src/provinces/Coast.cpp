@@ -3,18 +3,44 @@
 #include "imaging/Masks.h"
 #include "imaging/Palettes.h"
 
+#include <cstdint>
+#include <unordered_map>
+
 namespace vm {
 
 namespace {
 
-// First record of list with colour c, or null.
-Prov* findByColour(ProvList& list, const cv::Vec3b& c)
-{
-    for (Prov& p : list)
-        if (p.Colour == c)
-            return &p;
-    return nullptr;
-}
+// First record of a list by colour, through a hash index built once; the
+// last answer is kept since neighbouring pixels mostly share a province.
+class ColourLookup {
+public:
+    explicit ColourLookup(ProvList& list) : list_(list)
+    {
+        first_.reserve(list.size() * 2);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            first_.emplace(key(list[i].Colour), i); // keeps the first of equal colours
+    }
+    Prov* find(const cv::Vec3b& c)
+    {
+        const std::uint32_t k = key(c);
+        if (k != lastKey_) {
+            const auto it = first_.find(k);
+            last_ = it == first_.end() ? nullptr : &list_[it->second];
+            lastKey_ = k;
+        }
+        return last_;
+    }
+
+private:
+    static std::uint32_t key(const cv::Vec3b& c)
+    {
+        return (static_cast<std::uint32_t>(c[0]) << 16) | (static_cast<std::uint32_t>(c[1]) << 8) | c[2];
+    }
+    ProvList& list_;
+    std::unordered_map<std::uint32_t, std::size_t> first_;
+    std::uint32_t lastKey_ = 0xFFFFFFFFu;
+    Prov* last_ = nullptr;
+};
 
 } // namespace
 
@@ -23,6 +49,8 @@ void CoastDetect(Workspace& ws)
     const cv::Mat& land = ws.LandMap;
     const int rows = land.rows;
     const int cols = land.cols;
+    ColourLookup seaByColour(ws.SeaProvinces);
+    ColourLookup landByColour(ws.LandProvinces);
     for (int y = 0; y < rows; ++y) {
         const cv::Vec3b* row = land.ptr<cv::Vec3b>(y);
         for (int x = 0; x < cols; ++x) {
@@ -39,9 +67,9 @@ void CoastDetect(Workspace& ws)
                 sea = cv::Point(x, y + 1);
             if (sea.x < 0)
                 continue;
-            if (Prov* s = findByColour(ws.SeaProvinces, ws.ProvinceMap.ptr<cv::Vec3b>(sea.y)[sea.x]))
+            if (Prov* s = seaByColour.find(ws.ProvinceMap.ptr<cv::Vec3b>(sea.y)[sea.x]))
                 s->Coastal = true;
-            if (Prov* l = findByColour(ws.LandProvinces, ws.ProvinceMap.ptr<cv::Vec3b>(y)[x]))
+            if (Prov* l = landByColour.find(ws.ProvinceMap.ptr<cv::Vec3b>(y)[x]))
                 l->Coastal = true;
         }
     }
@@ -53,16 +81,19 @@ int TerrainFromProv(Workspace& ws)
     ws.TerrainInput = ws.ProvinceMap.clone();
     ws.LandMap = ws.ProvinceMap.clone();
     const cv::Vec3b black(0, 0, 0);
+    ColourLookup landByColour(ws.LandProvinces);
+    ColourLookup seaByColour(ws.SeaProvinces);
+    ColourLookup lakeByColour(ws.LakeProvinces);
     for (int y = 0; y < work.rows; ++y) {
         for (int x = 0; x < work.cols; ++x) {
             const cv::Vec3b c = work.ptr<cv::Vec3b>(y)[x];
             if (c == black)
                 continue;
-            Prov* p = findByColour(ws.LandProvinces, c);
+            Prov* p = landByColour.find(c);
             if (!p)
-                p = findByColour(ws.SeaProvinces, c);
+                p = seaByColour.find(c);
             if (!p)
-                p = findByColour(ws.LakeProvinces, c);
+                p = lakeByColour.find(c);
             if (!p) {
                 ws.ui.information("Definition Error", "Pixel at (" + std::to_string(x) + "," + std::to_string(y) +
                                                           ") has no definition");

@@ -59,3 +59,56 @@ cv::Vec3b GenValidColour(const ProvList& Province, int minB, int maxB, RandomSou
 }
 
 } // namespace vm
+
+namespace vm {
+
+TakenColours::TakenColours(const ProvList& list, int minB, int maxB)
+    : bits_((1u << 24) / 64, 0), minB_(minB), maxB_(maxB), bandSize_(ColourBandSize(minB, maxB))
+{
+    for (const Prov& p : list)
+        if (!has(p.Colour))
+            add(p.Colour);
+}
+
+bool TakenColours::inBand(const cv::Vec3b& c) const
+{
+    const int b = c[0] + c[1] + c[2];
+    return b > minB_ && b < maxB_ && c[0] < 255 && c[1] < 255 && c[2] < 255;
+}
+
+void TakenColours::add(const cv::Vec3b& c)
+{
+    const std::uint32_t k = key(c);
+    bits_[k >> 6] |= std::uint64_t(1) << (k & 63);
+    if (inBand(c))
+        ++inBand_;
+}
+
+void TakenColours::remove(const cv::Vec3b& c)
+{
+    const std::uint32_t k = key(c);
+    bits_[k >> 6] &= ~(std::uint64_t(1) << (k & 63));
+    if (inBand(c))
+        --inBand_;
+}
+
+cv::Vec3b GenValidColour(TakenColours& taken, RandomSource& random)
+{
+    if (taken.exhausted())
+        throw ColourBandExhausted();
+    for (;;) {
+        const int red = random.next() % 255;
+        const int green = random.next() % 255;
+        const int blue = random.next() % 255;
+        const int brightness = red + green + blue;
+        if (brightness <= taken.minB() || brightness >= taken.maxB())
+            continue;
+        const cv::Vec3b c(static_cast<uchar>(blue), static_cast<uchar>(green), static_cast<uchar>(red));
+        if (!taken.has(c)) {
+            taken.add(c);
+            return c;
+        }
+    }
+}
+
+} // namespace vm

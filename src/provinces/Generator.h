@@ -26,7 +26,8 @@ int GenerateProvinces(Workspace& ws, cv::Mat& Src, const cv::Mat& ProvScaler, cv
 
 // Grows the records' areas in Src, one pixel per frontier entry per pass in a
 // random open direction, into black pixels that are 255 in Mask. In boundary
-// mode ExpandMask values of 9 or less stop the growth.
+// mode ExpandMask values of 9 or less stop the growth. Each record's Position
+// must already hold its colour in Src (a seed or a province pixel).
 void ProvinceExpand(cv::Mat& Src, const cv::Mat& Mask, ProvList& Province, bool BoundaryMode,
                     const cv::Mat& ExpandMask, RandomSource& random);
 

@@ -5,6 +5,7 @@
 #include "provinces/Definitions.h"
 #include "provinces/GenValidColour.h"
 #include "provinces/Generator.h"
+#include "provinces/NearestPosition.h"
 #include "provinces/Provinces.h"
 #include "support/FakeUserInterface.h"
 #include "support/ProvinceReference.h"
@@ -53,6 +54,7 @@ struct WorldOptions {
     bool lakes = true;
     bool boundary = false;
     bool river = false;
+    int urbanEvery = 0; // also mark every n-th pixel urban
     int sizes[6] = {10, 30, 20, 40, 50, 50};
 };
 
@@ -87,6 +89,9 @@ void setUpWorld(Workspace& ws, const WorldOptions& o)
             terrain.at<cv::Vec3b>(y, x) = colour::Forest;
     for (const cv::Point p : {cv::Point(40, 24), cv::Point(41, 24), cv::Point(95, 10), cv::Point(5, 5)})
         terrain.at<cv::Vec3b>(p) = colour::Urban;
+    if (o.urbanEvery > 0)
+        for (int i = 0; i < rows * cols; i += o.urbanEvery)
+            terrain.at<cv::Vec3b>(i / cols, i % cols) = colour::Urban;
     ws.TerrainInput = terrain;
     ws.TerrainInputValid = true;
 
@@ -260,6 +265,85 @@ TEST(GenerateProvinces, TerrainAndUrbanMarks)
         }
     }
     EXPECT_EQ(ws.LandProvinces[nearest].TerrainColour, colour::Urban);
+}
+
+TEST(TakenColours, DrawsWhatTheListSearchDraws)
+{
+    // Both forms over the same list, with records removed now and then as the
+    // pruning does; a narrow band makes taken colours come up often.
+    RandomSource listRandom, setRandom;
+    ProvList list;
+    TakenColours taken(list, 100, 112);
+    for (int i = 0; i < 600; ++i) {
+        const cv::Vec3b a = GenValidColour(list, 100, 112, listRandom);
+        const cv::Vec3b b = GenValidColour(taken, setRandom);
+        ASSERT_EQ(a, b) << i;
+        Prov p;
+        p.Colour = a;
+        list.push_back(p);
+        if (i % 7 == 3) {
+            const std::size_t gone = static_cast<std::size_t>(i) % list.size();
+            taken.remove(list[gone].Colour);
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(gone));
+        }
+    }
+    EXPECT_EQ(listRandom.next(), setRandom.next());
+
+    ProvList none;
+    TakenColours full(none, 0, 2);
+    for (int i = 0; i < 3; ++i)
+        GenValidColour(full, setRandom);
+    EXPECT_THROW(GenValidColour(full, setRandom), ColourBandExhausted);
+}
+
+TEST(NearestPosition, AgreesWithTheLinearSearchInSinglePrecision)
+{
+    // Lattice positions (many equal distances), repeated positions, and maps
+    // wide enough for squared distances beyond float's exact integers.
+    struct Case {
+        int cols, rows, records, step;
+    };
+    const Case cases[] = {{256, 128, 300, 4}, {12000, 9000, 40, 500}, {12000, 9000, 3, 1}, {5632, 2048, 2000, 8}};
+    RandomSource random;
+    for (const Case& c : cases) {
+        ProvList list;
+        for (int i = 0; i < c.records; ++i) {
+            Prov p;
+            p.Position = cv::Point(random.next() * 7 % c.cols / c.step * c.step, random.next() * 5 % c.rows / c.step * c.step);
+            list.push_back(p);
+            if (i % 10 == 3)
+                list.push_back(p);
+        }
+        const NearestPosition index(list, c.cols, c.rows);
+        for (int q = 0; q < 3000; ++q) {
+            const int x = q < 4 ? (q % 2) * (c.cols - 1) : random.next() * 3 % c.cols;
+            const int y = q < 4 ? (q / 2) * (c.rows - 1) : random.next() * 11 % c.rows;
+            float best = 100000000.0f;
+            std::size_t nearest = 0;
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const float dx = static_cast<float>(x - list[i].Position.x);
+                const float dy = static_cast<float>(y - list[i].Position.y);
+                const float dist = dx * dx + dy * dy;
+                if (dist < best) {
+                    best = dist;
+                    nearest = i;
+                }
+            }
+            ASSERT_EQ(index.nearest(x, y), nearest) << c.cols << " " << x << "," << y;
+        }
+    }
+}
+
+TEST(NearestPosition, FarTiesFollowSinglePrecision)
+{
+    // From (0, 0): 3015^2 + 2924^2 is one more than 4200^2, but both round
+    // to the same float, so the earlier record wins.
+    ProvList list(2);
+    list[0].Position = cv::Point(3015, 2924);
+    list[1].Position = cv::Point(4200, 0);
+    EXPECT_EQ(NearestPosition(list, 5000, 3000).nearest(0, 0), 0u);
+    std::swap(list[0], list[1]);
+    EXPECT_EQ(NearestPosition(list, 5000, 3000).nearest(0, 0), 0u);
 }
 
 TEST(GenerateProvinces, ThrowsWhenTheColourBandRunsOut)
@@ -464,6 +548,11 @@ TEST(ProvinceGenerator, MatchesTheStraightforwardGenerator)
     inverted.sizes[0] = 40;
     inverted.sizes[1] = 12;
     cases.push_back({"minimum above maximum", inverted});
+    WorldOptions towns = small;
+    towns.cols = 320;
+    towns.rows = 192;
+    towns.urbanEvery = 7;
+    cases.push_back({"many urban pixels", towns});
 
     for (const Case& c : cases) {
         test::FakeUserInterface uiA, uiB;
@@ -616,6 +705,26 @@ TEST_F(LoadProvinces, PairRebuildsLandAndTerrainInputMaps)
     EXPECT_FALSE(ui.shown[3].valid);
     EXPECT_EQ(ui.shown[4].display, Display::ProvinceMap);
     EXPECT_TRUE(ui.shown[4].valid);
+}
+
+TEST_F(LoadProvinces, RepeatedColourUsesTheFirstRecordInLandSeaLakeOrder)
+{
+    std::ofstream(csv) << "0;0;0;0;land;false;unknown;0\n"
+                          "1;100;200;10;land;true;forest;1\n"
+                          "2;20;30;5;sea;true;ocean;0\n"
+                          "3;50;30;40;lake;false;lakes;0\n"
+                          "4;70;7;7;lake;false;lakes;0\n"
+                          "5;70;7;7;sea;false;plains;0\n"
+                          "6;100;200;10;sea;false;ocean;0\n";
+    LoadProvinces_Pressed(ws, csv, bmp);
+    ASSERT_TRUE(ws.ProvinceMapValid);
+    // D is taken from the sea list (before lakes) and A from the land list.
+    EXPECT_EQ(ws.LandMap.at<cv::Vec3b>(2, 5), colour::Land);
+    EXPECT_EQ(ws.TerrainInput.at<cv::Vec3b>(2, 5), colour::Plains);
+    EXPECT_EQ(ws.LandMap.at<cv::Vec3b>(0, 0), colour::Land);
+    EXPECT_EQ(ws.SeaProvinces[1].Position, cv::Point(4, 2));
+    EXPECT_EQ(ws.LakeProvinces[1].Position, cv::Point(0, 0));
+    EXPECT_EQ(ws.SeaProvinces[2].Position, cv::Point(0, 0));
 }
 
 TEST_F(LoadProvinces, ColourWithoutDefinitionIsReportedOnce)
