@@ -2,6 +2,8 @@
 
 #include "core/Random.h"
 
+#include <cstdint>
+
 namespace vm {
 
 cv::Mat MaskFromColour(const cv::Mat& Src, const std::vector<cv::Vec3b>& ColourList, bool Invert)
@@ -32,53 +34,75 @@ cv::Mat ContourFromMask(const cv::Mat& Mask, int maxDist)
         return cv::Mat();
     const int rows = Mask.rows;
     const int cols = Mask.cols;
-    cv::Mat work(rows, cols, CV_16UC1, cv::Scalar(0));
     if (rows == 0 || cols == 0)
         return cv::Mat(rows, cols, CV_8UC1);
 
-    auto inside = [&](int x, int y) { return Mask.ptr<uchar>(y)[x] == 255; };
-    std::vector<cv::Point> frontier;
-    std::vector<cv::Point> next;
+    // Breadth first over layers: a pixel's label is its first layer, capped at
+    // maxDist. Labelling a pixel when it is queued gives the same labels as
+    // labelling it when it is visited, and queues every pixel only once.
+    // The work grid has a border of one pixel so neighbours need no bounds
+    // tests; the border is marked as labelled.
+    const int stride = cols + 2;
+    std::vector<std::uint16_t> work(static_cast<std::size_t>(stride) * (rows + 2), 0);
+    std::vector<std::uint8_t> inside(work.size(), 0);
+    for (int x = 0; x < stride; ++x) {
+        work[x] = 1;
+        work[static_cast<std::size_t>(rows + 1) * stride + x] = 1;
+    }
     for (int y = 0; y < rows; ++y) {
         const uchar* m = Mask.ptr<uchar>(y);
+        const std::size_t base = static_cast<std::size_t>(y + 1) * stride + 1;
+        work[base - 1] = 1;
+        work[base + cols] = 1;
+        for (int x = 0; x < cols; ++x)
+            inside[base + x] = m[x] == 255;
+    }
+
+    std::vector<std::int32_t> frontier;
+    std::vector<std::int32_t> next;
+    for (int y = 0; y < rows; ++y) {
+        const uchar* m = Mask.ptr<uchar>(y);
+        const uchar* up = y > 0 ? Mask.ptr<uchar>(y - 1) : nullptr;
+        const uchar* down = y + 1 < rows ? Mask.ptr<uchar>(y + 1) : nullptr;
         for (int x = 0; x < cols; ++x) {
             if (m[x] != 255)
                 continue;
-            if ((x > 0 && m[x - 1] == 0) || (x + 1 < cols && m[x + 1] == 0) ||
-                (y > 0 && Mask.ptr<uchar>(y - 1)[x] == 0) || (y + 1 < rows && Mask.ptr<uchar>(y + 1)[x] == 0))
-                frontier.emplace_back(x, y);
+            if ((x > 0 && m[x - 1] == 0) || (x + 1 < cols && m[x + 1] == 0) || (up && up[x] == 0) ||
+                (down && down[x] == 0)) {
+                const std::int32_t i = (y + 1) * stride + x + 1;
+                work[i] = 1;
+                frontier.push_back(i);
+            }
         }
     }
 
-    // Neighbour order: left, upper left, lower left, right, upper right,
-    // lower right, above, below.
-    static const int dx[8] = {-1, -1, -1, 1, 1, 1, 0, 0};
-    static const int dy[8] = {0, -1, 1, 0, -1, 1, -1, 1};
-    int d = 0;
+    const std::int32_t offsets[8] = {-1, -stride - 1, stride - 1, 1, -stride + 1, stride + 1, -stride, stride};
+    int d = 1;
     while (!frontier.empty()) {
         if (d < maxDist)
             ++d;
-        const ushort label = static_cast<ushort>(d > 65535 ? 65535 : d);
+        const std::uint16_t label = static_cast<std::uint16_t>(d > 65535 ? 65535 : d);
         next.clear();
-        for (const cv::Point& p : frontier) {
-            ushort& w = work.ptr<ushort>(p.y)[p.x];
-            if (w != 0)
-                continue;
-            w = label;
-            for (int k = 0; k < 8; ++k) {
-                const int nx = p.x + dx[k];
-                const int ny = p.y + dy[k];
-                if (nx < 0 || ny < 0 || nx >= cols || ny >= rows)
-                    continue;
-                if (inside(nx, ny) && work.ptr<ushort>(ny)[nx] == 0)
-                    next.emplace_back(nx, ny);
+        for (const std::int32_t i : frontier) {
+            for (const std::int32_t o : offsets) {
+                const std::int32_t n = i + o;
+                if (inside[n] && work[n] == 0) {
+                    work[n] = label;
+                    next.push_back(n);
+                }
             }
         }
         frontier.swap(next);
     }
 
-    cv::Mat result;
-    work.convertTo(result, CV_8UC1);
+    cv::Mat result(rows, cols, CV_8UC1);
+    for (int y = 0; y < rows; ++y) {
+        uchar* out = result.ptr<uchar>(y);
+        const std::uint16_t* w = &work[static_cast<std::size_t>(y + 1) * stride + 1];
+        const std::uint8_t* in = &inside[static_cast<std::size_t>(y + 1) * stride + 1];
+        for (int x = 0; x < cols; ++x)
+            out[x] = in[x] ? static_cast<uchar>(w[x] > 255 ? 255 : w[x]) : 0;
+    }
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "support/FakeUserInterface.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 namespace vm {
 namespace {
@@ -132,6 +133,71 @@ TEST(ContourFromMask, SaturatesAt255AndRefusesCapsBelowOne)
     EXPECT_EQ(d.at<uchar>(0, 599), 255);
     EXPECT_TRUE(ContourFromMask(mask, 0).empty());
     EXPECT_TRUE(ContourFromMask(mask, -3).empty());
+}
+
+// The distance map as first written: label on visit, neighbours queued
+// without marking them.
+cv::Mat plainContour(const cv::Mat& mask, int maxDist)
+{
+    cv::Mat work(mask.rows, mask.cols, CV_16UC1, cv::Scalar(0));
+    std::vector<cv::Point> frontier, next;
+    for (int y = 0; y < mask.rows; ++y)
+        for (int x = 0; x < mask.cols; ++x) {
+            if (mask.at<uchar>(y, x) != 255)
+                continue;
+            const bool edge = (x > 0 && mask.at<uchar>(y, x - 1) == 0) ||
+                              (x + 1 < mask.cols && mask.at<uchar>(y, x + 1) == 0) ||
+                              (y > 0 && mask.at<uchar>(y - 1, x) == 0) ||
+                              (y + 1 < mask.rows && mask.at<uchar>(y + 1, x) == 0);
+            if (edge)
+                frontier.emplace_back(x, y);
+        }
+    const int dx[8] = {-1, -1, -1, 1, 1, 1, 0, 0};
+    const int dy[8] = {0, -1, 1, 0, -1, 1, -1, 1};
+    int d = 0;
+    while (!frontier.empty()) {
+        if (d < maxDist)
+            ++d;
+        next.clear();
+        for (const cv::Point& p : frontier) {
+            if (work.at<ushort>(p) != 0)
+                continue;
+            work.at<ushort>(p) = static_cast<ushort>(d);
+            for (int k = 0; k < 8; ++k) {
+                const cv::Point n(p.x + dx[k], p.y + dy[k]);
+                if (n.x >= 0 && n.y >= 0 && n.x < mask.cols && n.y < mask.rows && mask.at<uchar>(n) == 255 &&
+                    work.at<ushort>(n) == 0)
+                    next.push_back(n);
+            }
+        }
+        frontier.swap(next);
+    }
+    cv::Mat out;
+    work.convertTo(out, CV_8UC1);
+    return out;
+}
+
+TEST(ContourFromMask, SameAsThePlainBreadthFirstLabelling)
+{
+    RandomSource random;
+    for (int round = 0; round < 12; ++round) {
+        const int rows = 1 + random.next() % 90;
+        const int cols = 1 + random.next() % 90;
+        cv::Mat noise(rows, cols, CV_8UC1);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < cols; ++x)
+                noise.at<uchar>(y, x) = static_cast<uchar>(random.next() % 256);
+        cv::Mat blurred;
+        cv::blur(noise, blurred, cv::Size(9, 9));
+        cv::Mat mask = (blurred > 127) / 255 * 255;
+        if (round % 3 == 0)
+            mask.setTo(128, noise < 8); // neither inside nor outside
+        for (int maxDist : {1, 3, 65535}) {
+            const cv::Mat fast = ContourFromMask(mask, maxDist);
+            const cv::Mat plain = plainContour(mask, maxDist);
+            ASSERT_EQ(cv::countNonZero(fast != plain), 0) << "round " << round << " cap " << maxDist;
+        }
+    }
 }
 
 TEST(FloodFill, FourConnectedWithinTheMask)
