@@ -115,7 +115,9 @@ void HeightMapGenerate_Pressed(Workspace& ws)
 
     // Distance maps with their blurs; independent of each other.
     cv::Mat Dmh, Dland, Dm, Dd;
+    // Longest first: the land distance runs deepest.
     RunJobs({
+        [&] { Dland = ContourFromMask(MaskFromColour(land, {colour::Land}), 180); },
         [&] {
             Dd = ContourFromMask(MaskFromColour(terrain, {colour::Desert}), 60);
             cv::GaussianBlur(Dd, Dd, cv::Size(51, 51), 0);
@@ -124,7 +126,6 @@ void HeightMapGenerate_Pressed(Workspace& ws)
             Dmh = ContourFromMask(MaskFromColour(terrain, {colour::Mountain, colour::Hills}), 20);
             cv::GaussianBlur(Dmh, Dmh, cv::Size(21, 21), 0);
         },
-        [&] { Dland = ContourFromMask(MaskFromColour(land, {colour::Land}), 180); },
         [&] {
             Dm = ContourFromMask(MaskFromColour(terrain, {colour::Mountain}), 40);
             cv::GaussianBlur(Dm, Dm, cv::Size(21, 21), 0);

@@ -175,15 +175,13 @@ NoiseColumns::NoiseColumns(double seed, const std::vector<double>& columnCoords)
 
 NoiseRow::NoiseRow(const NoiseColumns& columns) : cols_(columns)
 {
-    int widest = 0;
     for (int o = 0; o < NoiseOctaves; ++o) {
         amplitude_[o] = OctaveAmplitude(o);
         lower_[o].resize(cols_.cellCount_[o]);
         upper_[o].resize(cols_.cellCount_[o]);
-        widest = std::max(widest, cols_.cellCount_[o]);
+        for (auto& h : hash_[o])
+            h.resize(static_cast<std::size_t>(cols_.cellCount_[o]) + 2);
     }
-    for (auto& h : hash_)
-        h.resize(static_cast<std::size_t>(widest) + 2);
 }
 
 void NoiseRow::fillRow(int o, int latticeRow, std::vector<double>& out)
@@ -191,15 +189,29 @@ void NoiseRow::fillRow(int o, int latticeRow, std::vector<double>& out)
     const PrimeSet& p = NoisePrimes[cols_.prime_[o]];
     const int n = cols_.cellCount_[o];
     const int x0 = cols_.firstCell_[o] - 1;
-    for (int r = 0; r < 3; ++r) {
-        double* h = hash_[r].data();
-        const int y = latticeRow - 1 + r;
+    std::vector<double>* h = hash_[o];
+    auto hashRow = [&](std::vector<double>& row, int y) {
+        double* v = row.data();
         for (int t = 0; t < n + 2; ++t)
-            h[t] = Hash(p, x0 + t, y);
+            v[t] = Hash(p, x0 + t, y);
+    };
+    // Lattice rows latticeRow - 1 .. latticeRow + 1, reusing what is held.
+    const int top = latticeRow + 1;
+    if (!(haveHash_[o] && hashTop_[o] == top)) {
+        if (haveHash_[o] && hashTop_[o] == top - 1) {
+            h[0].swap(h[1]);
+            h[1].swap(h[2]);
+            hashRow(h[2], top);
+        } else {
+            for (int r = 0; r < 3; ++r)
+                hashRow(h[r], top - 2 + r);
+        }
+        haveHash_[o] = true;
+        hashTop_[o] = top;
     }
-    const double* above = hash_[0].data();
-    const double* row = hash_[1].data();
-    const double* below = hash_[2].data();
+    const double* above = h[0].data();
+    const double* row = h[1].data();
+    const double* below = h[2].data();
     double* s = out.data();
     for (int c = 0; c < n; ++c) {
         const int t = c + 1;

@@ -89,7 +89,11 @@ private:
     double amplitude_[NoiseOctaves] = {};
     std::vector<double> lower_[NoiseOctaves]; // smoothed values of lattice row iy
     std::vector<double> upper_[NoiseOctaves]; // and of iy + 1
-    std::vector<double> hash_[3];
+    // The last three hashed lattice rows of each octave, the newest last;
+    // consecutive smoothed rows share two of them.
+    std::vector<double> hash_[NoiseOctaves][3];
+    bool haveHash_[NoiseOctaves] = {};
+    int hashTop_[NoiseOctaves] = {}; // lattice row of hash_[o][2]
 };
 
 } // namespace vm
