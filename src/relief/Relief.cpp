@@ -275,20 +275,23 @@ void HeightMapApplyScale(Workspace& ws)
     cv::normalize(h, h, 89, ws.form.value("OutputMaxHeight"), cv::NORM_MINMAX);
 
     if (align) {
+        // Land never below 97, water never above 89.
         const cv::Mat& land = ws.LandMap;
-        for (int y = 0; y < h.rows; ++y) {
-            const cv::Vec3b* l = land.ptr<cv::Vec3b>(y);
-            uchar* v = h.ptr<uchar>(y);
-            for (int x = 0; x < h.cols; ++x) {
-                if (l[x] == colour::Land) {
-                    if (v[x] <= 96)
-                        v[x] = 97;
-                } else if (l[x] == colour::Sea || l[x] == colour::Lake) {
-                    if (v[x] > 89)
-                        v[x] = 89;
+        ForRowBands(h.rows, BandRows * 4, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const cv::Vec3b* l = land.ptr<cv::Vec3b>(y);
+                uchar* v = h.ptr<uchar>(y);
+                for (int x = 0; x < h.cols; ++x) {
+                    if (l[x] == colour::Land) {
+                        if (v[x] <= 96)
+                            v[x] = 97;
+                    } else if (l[x] == colour::Sea || l[x] == colour::Lake) {
+                        if (v[x] > 89)
+                            v[x] = 89;
+                    }
                 }
             }
-        }
+        });
     }
     ws.HeightMap = h;
     WorldNormalUpdate_Pressed(ws);
