@@ -119,6 +119,9 @@ void ShowColourMap(Workspace& ws)
 
 cv::Mat MoistureMapUpdate(Workspace& ws, double dMoisture, double fMoisture)
 {
+    // Maps of different sizes are never combined.
+    if (ws.TerrainInput.size() != ws.LandMap.size())
+        return cv::Mat(ws.LandMap.size(), CV_8UC1, cv::Scalar(0));
     return MoistureSamples(ws, dMoisture, fMoisture, 1, ws.LandMap.size());
 }
 

@@ -12,8 +12,8 @@ void ButtonGenerateColourMapImage_Pressed(Workspace& ws, const std::string& Drag
 void ButtonColourMapImageOutputFolder_Pressed(Workspace& ws);
 
 // The moisture map: 8-bit, one channel, the land map's size, 0 off land.
-// dMoisture and fMoisture are the desert and forest moisture (0..1). The
-// terrain input map must have the land map's size.
+// dMoisture and fMoisture are the desert and forest moisture (0..1). A
+// terrain input map of another size than the land map gives all 0.
 cv::Mat MoistureMapUpdate(Workspace& ws, double dMoisture, double fMoisture);
 
 // The colour chart's colour for a height (0..255) and a moisture (0..255).

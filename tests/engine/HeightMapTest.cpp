@@ -1,5 +1,6 @@
 #include "imaging/Palettes.h"
 #include "relief/Relief.h"
+#include "relief/RowBands.h"
 #include "support/FakeUserInterface.h"
 #include "support/ReliefReference.h"
 #include "support/SmallWorld.h"
@@ -39,6 +40,26 @@ void UseMaps(Workspace& ws, const cv::Mat& land, const cv::Mat& terrain)
     ws.LandMapValid = true;
     ws.TerrainInput = terrain;
     ws.TerrainInputValid = true;
+}
+
+TEST(RowBands, CoverEveryRowOnceAndPassFailuresOn)
+{
+    for (int rows : {0, 1, 31, 32, 33, 1000}) {
+        for (int band : {1, 32, 5000}) {
+            std::vector<int> seen(rows, 0);
+            ForRowBands(rows, band, [&](int y0, int y1) {
+                EXPECT_LE(y1 - y0, band);
+                for (int y = y0; y < y1; ++y)
+                    ++seen[y];
+            });
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), rows) << rows << " " << band;
+        }
+    }
+    EXPECT_THROW(ForRowBands(100, 10, [](int y0, int) {
+                     if (y0 == 50)
+                         throw std::runtime_error("band failed");
+                 }),
+                 std::runtime_error);
 }
 
 TEST(HeightMapGenerate, RefusesWithoutLandOrTerrainOrWithTerrainOfAnotherSize)
