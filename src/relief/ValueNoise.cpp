@@ -176,6 +176,9 @@ NoiseColumns::NoiseColumns(double seed, const std::vector<double>& columnCoords)
 NoiseRow::NoiseRow(const NoiseColumns& columns) : cols_(columns)
 {
     for (int o = 0; o < NoiseOctaves; ++o) {
+        cell_[o] = cols_.cell_[o].data();
+        f_[o] = cols_.f_[o].data();
+        omf_[o] = cols_.omf_[o].data();
         amplitude_[o] = OctaveAmplitude(o);
         lower_[o].resize(cols_.cellCount_[o]);
         upper_[o].resize(cols_.cellCount_[o]);

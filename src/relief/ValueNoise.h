@@ -66,11 +66,11 @@ public:
     {
         double total = 0.0;
         for (int o = 0; o < NoiseOctaves; ++o) {
-            const int c = cols_.cell_[o][k];
+            const int c = cell_[o][k];
             const double* r0 = lower_[o].data();
             const double* r1 = upper_[o].data();
-            const double f = cols_.f_[o][k];
-            const double omf = cols_.omf_[o][k];
+            const double f = f_[o][k];
+            const double omf = omf_[o][k];
             const double i1 = r0[c] * omf + r0[c + 1] * f;
             const double i2 = r1[c] * omf + r1[c + 1] * f;
             total = total + (i1 * omfy_[o] + i2 * fy_[o]) * amplitude_[o];
@@ -82,6 +82,9 @@ private:
     void fillRow(int o, int latticeRow, std::vector<double>& out);
 
     const NoiseColumns& cols_;
+    const int* cell_[NoiseOctaves];
+    const double* f_[NoiseOctaves];
+    const double* omf_[NoiseOctaves];
     bool haveRow_[NoiseOctaves] = {};
     int latticeRow_[NoiseOctaves] = {};
     double fy_[NoiseOctaves] = {};
