@@ -267,7 +267,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         {"river-input", false, [](const Options& opt) { return opt.has("river-input"); },
          [&] { drop(ws, 9, {o.get("river-input")}); },
          [&] { return ws.RiverMapValid; }},
-        {"provinces", false, [](const Options&) { return true; },
+        {"provinces", true, [](const Options&) { return true; },
          [&] {
              if (o.has("provinces") || o.has("definitions")) {
                  std::vector<std::string> pair;
@@ -281,7 +281,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
              }
          },
          [&] { return ws.ProvinceMapValid; }},
-        {"states", false, [](const Options&) { return true; },
+        {"states", true, [](const Options&) { return true; },
          [&] { ButtonGenerateStates_Pressed(ws); },
          [&] { return ws.StatesValid; }},
         {"height", true, [](const Options&) { return true; },
@@ -316,8 +316,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     int status = 0;
     bool stoppedEarly = false;
     for (const Step& step : steps) {
-        if (!step.wanted(o))
+        if (!step.wanted(o)) {
+            if (step.name == o.until) {
+                stoppedEarly = true;
+                break;
+            }
             continue;
+        }
         if (!step.available) {
             err << "vellmark-cli: the " << step.name << " step is not available in this version yet" << std::endl;
             status = 2;

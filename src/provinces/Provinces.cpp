@@ -1,9 +1,202 @@
 #include "provinces/Provinces.h"
 
+#include "core/Handlers.h"
+#include "imaging/Masks.h"
+#include "imaging/Palettes.h"
+#include "provinces/Coast.h"
+#include "provinces/Definitions.h"
+#include "provinces/GenValidColour.h"
+#include "provinces/Generator.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
 namespace vm {
 
-void GenerateProvinces_Pressed(Workspace&) {}
-void LoadProvinces_Pressed(Workspace&, const std::string&, const std::string&) {}
-void ProvinceSave_Pressed(Workspace&) {}
+namespace {
+
+void showProvinces(Workspace& ws)
+{
+    ws.ui.showMap(ws.ProvinceMap, Display::ProvinceMap, ws.ProvinceMapValid);
+}
+
+// The maps the generator reads beside the land map must all have its size.
+bool inputsMatchLandMap(Workspace& ws)
+{
+    if (!RequireLandSize(ws, ws.ProvSizeMap, "Province Size Map", "Province Size Input"))
+        return false;
+    if (!RequireLandSize(ws, ws.TerrainInput, "Terrain Map", "Terrain Input"))
+        return false;
+    if (ws.BoundaryValid && !RequireLandSize(ws, ws.BoundaryMap, "Boundary Map", "Boundary Input"))
+        return false;
+    return true;
+}
+
+// ExpandMask: the boundary map when there is one, open everywhere otherwise;
+// river pixels become barriers when the user asks for it and a river map of
+// the land map's size exists.
+void buildExpandMask(Workspace& ws)
+{
+    if (ws.BoundaryValid) {
+        if (ws.BoundaryMap.channels() == 1)
+            ws.ExpandMask = ws.BoundaryMap.clone();
+        else
+            cv::cvtColor(ws.BoundaryMap, ws.ExpandMask, cv::COLOR_BGR2GRAY);
+    } else {
+        ws.ExpandMask = cv::Mat(ws.LandMap.rows, ws.LandMap.cols, CV_8UC1, cv::Scalar(255));
+    }
+    if (!ws.form.checked("ProvRiverCross"))
+        return;
+    if (!ws.RiverMapValid || ws.RiverMap.size() != ws.LandMap.size() || ws.RiverMap.type() != CV_8UC3)
+        return;
+    const cv::Vec3b white(255, 255, 255);
+    const cv::Vec3b grey(122, 122, 122);
+    for (int y = 0; y < ws.RiverMap.rows; ++y) {
+        const cv::Vec3b* river = ws.RiverMap.ptr<cv::Vec3b>(y);
+        uchar* mask = ws.ExpandMask.ptr<uchar>(y);
+        for (int x = 0; x < ws.RiverMap.cols; ++x)
+            if (river[x] != white && river[x] != grey)
+                mask[x] = 0;
+    }
+}
+
+void reportExhausted(Workspace& ws, const char* type)
+{
+    ws.ui.information("Province Colour Error",
+                      std::string("Every colour for ") + type +
+                          " provinces is already in use, so the provinces cannot all be coloured. Raise " + type +
+                          " Province Min/Max on the Province Size Input tab and generate again.");
+}
+
+} // namespace
+
+void GenerateProvinces_Pressed(Workspace& ws)
+{
+    if (!RequireLandMap(ws) ||
+        !Require(ws, ws.ProvSizeValid, "Province Size Map Error",
+                 "Province size map required. Go to the Province Size Input tab and load a valid file.") ||
+        !Require(ws, ws.TerrainInputValid, "Terrain Map Error",
+                 "Terrain map required. Go to the Terrain Input tab and load a valid file.") ||
+        !inputsMatchLandMap(ws)) {
+        showProvinces(ws);
+        return;
+    }
+
+    ws.ProvinceMapValid = false;
+    ws.LandProvinces.clear();
+    ws.SeaProvinces.clear();
+    ws.LakeProvinces.clear();
+    buildExpandMask(ws);
+
+    ws.ui.setProgress(ProgressBar::ProvMap, 0);
+    ws.ui.showProgress(ProgressBar::ProvMap);
+    ws.ProvinceMap = cv::Mat(ws.LandMap.rows, ws.LandMap.cols, CV_8UC3, cv::Scalar(0, 0, 0));
+    ws.ui.setProgress(ProgressBar::ProvMap, 10);
+
+    const char* stage = "Land";
+    try {
+        GenerateProvinces(ws, ws.ProvinceMap, ws.ProvSizeMap, colour::Land, 500, 765, ws.form.value("LandMinSize"),
+                          ws.form.value("LandMaxSize"), ws.LandProvinces);
+        ws.ui.setProgress(ProgressBar::ProvMap, 40);
+
+        // Water provinces are sized by their distance from the shore.
+        const cv::Mat water = MaskFromColour(ws.LandMap, {colour::Sea, colour::Lake});
+        const cv::Mat distance = ContourFromMask(water);
+        cv::Mat distance3;
+        cv::cvtColor(distance, distance3, cv::COLOR_GRAY2BGR);
+        ws.ui.setProgress(ProgressBar::ProvMap, 60);
+
+        stage = "Sea";
+        GenerateProvinces(ws, ws.ProvinceMap, distance3, colour::Sea, 1, 100, ws.form.value("SeaMinSize"),
+                          ws.form.value("SeaMaxSize"), ws.SeaProvinces);
+        ws.ui.setProgress(ProgressBar::ProvMap, 100);
+
+        stage = "Lake";
+        GenerateProvinces(ws, ws.ProvinceMap, distance3, colour::Lake, 100, 150, ws.form.value("LakeMinSize"),
+                          ws.form.value("LakeMaxSize"), ws.LakeProvinces);
+    } catch (const ColourBandExhausted&) {
+        ws.ui.hideProgress(ProgressBar::ProvMap);
+        reportExhausted(ws, stage);
+        showProvinces(ws);
+        return;
+    }
+    ws.ui.setProgress(ProgressBar::ProvMap, 100);
+    ws.ui.hideProgress(ProgressBar::ProvMap);
+
+    CoastDetect(ws);
+    while (FixXCrossings(ws.ProvinceMap, ws.random) != 0) {
+    }
+
+    ws.ProvinceMapValid = true;
+    showProvinces(ws);
+}
+
+void LoadProvinces_Pressed(Workspace& ws, const std::string& DefDragPath, const std::string& PrvDragPath)
+{
+    const std::string bitmapPath = PathOrAsk(ws, PrvDragPath, "Open Provinces", "24-bit Bitmap (*.bmp)");
+    if (bitmapPath.empty()) {
+        showProvinces(ws);
+        return;
+    }
+    const std::string definitionsPath = PathOrAsk(ws, DefDragPath, "Open Definitions", "CSV (*.csv)");
+    if (definitionsPath.empty()) {
+        showProvinces(ws);
+        return;
+    }
+
+    ws.ProvinceMapValid = false;
+    ws.LandProvinces.clear();
+    ws.SeaProvinces.clear();
+    ws.LakeProvinces.clear();
+    try {
+        ws.ProvinceMap = cv::imread(bitmapPath, cv::IMREAD_COLOR);
+    } catch (const cv::Exception&) {
+        ws.ProvinceMap = cv::Mat();
+    }
+    ws.UpdateGlobalPath(definitionsPath);
+    if (ws.ProvinceMap.empty()) {
+        ws.ui.information("Loading Error", "No bitmap file could be found at:\n" + bitmapPath);
+        showProvinces(ws);
+        return;
+    }
+
+    const int line = ImportDefinitions(ws, definitionsPath);
+    if (line != -1) {
+        ws.ui.information("Definition Error", "Error in definition file on line: " + std::to_string(line));
+        showProvinces(ws);
+        return;
+    }
+
+    if (TerrainFromProv(ws) == 0) {
+        ws.TerrainInputValid = true;
+        ws.LandMapValid = true;
+        ws.ProvinceMapValid = true;
+    } else {
+        ws.TerrainInputValid = false;
+        ws.LandMapValid = false;
+    }
+    ws.ui.showMap(ws.TerrainInput, Display::TerrainInput, ws.TerrainInputValid);
+    ws.ui.showMap(ws.LandMap, Display::LandInput, ws.LandMapValid);
+    ws.ui.showMap(ws.LandMap, Display::ProvSizeInput, false);
+    ws.ui.showMap(ws.LandMap, Display::BoundaryInput, false);
+    showProvinces(ws);
+}
+
+void ProvinceSave_Pressed(Workspace& ws)
+{
+    if (!Require(ws, ws.ProvinceMapValid, "Province Map Error",
+                 "Province map required. Go to the Province Map tab and load/generate a valid file."))
+        return;
+    const std::string bitmapPath = ws.ui.saveFile("Save Provinces", ws.GlobalPath, "24-bit Bitmap (*.bmp)");
+    if (bitmapPath.empty())
+        return;
+    const std::string definitionsPath = ws.ui.saveFile("Save Definitions", ws.GlobalPath, "CSV (*.csv)");
+    if (definitionsPath.empty())
+        return;
+    WriteMapImage(ws, ws.ProvinceMap, bitmapPath);
+    if (!ExportDefinitions(ws, definitionsPath))
+        ws.ui.information("Save Error", "The file could not be written:\n" + definitionsPath);
+    ws.UpdateGlobalPath(definitionsPath);
+}
 
 } // namespace vm

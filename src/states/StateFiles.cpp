@@ -1,7 +1,65 @@
 #include "states/StateFiles.h"
 
+#include "core/Handlers.h"
+#include "states/States.h"
+
+#include <fstream>
+
 namespace vm {
 
-void SaveStates(Workspace&, const std::string&) {}
+namespace {
+
+// Writes the nine lines of one state file; false when it could not be written.
+bool writeStateFile(const std::string& path, int k, const State& state)
+{
+    std::ofstream out(path); // text mode: the platform's line ends
+    if (!out)
+        return false;
+    out << "state={\n";
+    out << "\tid=" << k << "\n";
+    out << "\tname=\"STATE_" << k << "\"\n";
+    out << "\tprovinces={\n";
+    out << "\t\t";
+    for (int i : state.Provinces)
+        out << (i + 1) << ' ';
+    out << "\n";
+    out << "\t}\n";
+    out << "\tmanpower=0\n";
+    out << "\tbuildings_max_level_factor=1.000\n";
+    out << "}\n";
+    out.close();
+    return !out.fail();
+}
+
+} // namespace
+
+void SaveStates(Workspace& ws, const std::string& Dir)
+{
+    if (ws.StateList.empty())
+        return;
+    int failed = 0;
+    for (std::size_t s = 0; s < ws.StateList.size(); ++s) {
+        const int k = static_cast<int>(s) + 1;
+        const std::string path = Dir + std::to_string(k) + "-State_" + std::to_string(k) + ".txt";
+        if (!writeStateFile(path, k, ws.StateList[s]))
+            ++failed;
+    }
+    if (failed > 0)
+        ws.ui.information("Save Error", std::to_string(failed) + " of " + std::to_string(ws.StateList.size()) +
+                                            " state file(s) could not be written to:\n" + Dir);
+}
+
+void ButtonStateOpenFile_Pressed(Workspace& ws)
+{
+    if (!Require(ws, ws.StatesValid, "State Map Error", "State map required, click generate to create a valid map"))
+        return;
+    std::string folder = ws.ui.folder("State Output Folder", ws.GlobalPath);
+    if (folder.empty())
+        return;
+    folder += "/";
+    if (ws.ui.question("Save Files", "This is going to write " + std::to_string(ws.StateList.size()) +
+                                         " file(s) to " + folder + "\nDo you wish to continue?"))
+        SaveStates(ws, folder);
+}
 
 } // namespace vm

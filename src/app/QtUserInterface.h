@@ -1,0 +1,26 @@
+#pragma once
+#include "core/UserInterface.h"
+
+class MainWindow;
+
+// The window's side of the user-interface seam: message boxes and file
+// dialogs parented to the main window, its progress bars and displays, and
+// the system web browser. Strings cross the seam in the local 8-bit encoding.
+class QtUserInterface : public vm::UserInterface {
+public:
+    explicit QtUserInterface(MainWindow& window) : window_(window) {}
+
+    void information(const std::string& title, const std::string& text) override;
+    bool question(const std::string& title, const std::string& text) override;
+    std::string openFile(const std::string& caption, const std::string& dir, const std::string& filter) override;
+    std::string saveFile(const std::string& caption, const std::string& dir, const std::string& filter) override;
+    std::string folder(const std::string& caption, const std::string& dir) override;
+    void showProgress(vm::ProgressBar bar) override;
+    void setProgress(vm::ProgressBar bar, int value) override;
+    void hideProgress(vm::ProgressBar bar) override;
+    void showMap(const cv::Mat& map, vm::Display display, bool valid) override;
+    void openUrl(const std::string& url) override;
+
+private:
+    MainWindow& window_;
+};

@@ -1,0 +1,13 @@
+#include "app/MainWindow.h"
+#include "core/Reference.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    vm::SetProgramDir(QCoreApplication::applicationDirPath().toLocal8Bit().toStdString());
+    MainWindow window;
+    window.show();
+    return app.exec();
+}

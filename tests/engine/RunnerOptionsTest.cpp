@@ -1,0 +1,36 @@
+#include "cli/Runner.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace vm::cli {
+namespace {
+
+TEST(RunnerOptions, HelpAndWrongOptions)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, ""},
+        {{"--frobnicate", "1"}, 1, "unknown option: --frobnicate"},
+        {{"--land"}, 1, "needs a value"},
+        {{"--until", "everything"}, 1, "unknown step for --until"},
+        {{"--set", "LandMinSize"}, 1, "NAME=VALUE"},
+        {{"stray"}, 1, "unexpected argument"},
+        {{"--export", "My Mod"}, 1, "--mod-dir"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunCommandLine(c.args, out, err), c.status) << c.args[0];
+        EXPECT_NE(err.str().find(c.errorPart), std::string::npos) << err.str();
+        if (c.status == 0) {
+            EXPECT_NE(out.str().find("Usage: vellmark-cli"), std::string::npos);
+        }
+    }
+}
+
+} // namespace
+} // namespace vm::cli
