@@ -83,16 +83,20 @@ cv::Mat MoistureSamples(Workspace& ws, double dMoisture, double fMoisture, int s
             const uchar* dd = Dd.ptr<uchar>(y);
             const uchar* df = Df.ptr<uchar>(y);
             uchar* m = result.ptr<uchar>(r);
-            bool rowReady = false;
-            for (int k = 0; k < out.width; ++k) {
+            int first = 0;
+            while (first < out.width && l[first * step] != colour::Land)
+                ++first;
+            if (first == out.width)
+                continue;
+            int last = out.width - 1;
+            while (l[last * step] != colour::Land)
+                --last;
+            nt.setRow(y / 10.0, first, last);
+            nu.setRow(static_cast<double>(y), first, last);
+            for (int k = first; k <= last; ++k) {
                 const int x = k * step;
                 if (l[x] != colour::Land)
                     continue;
-                if (!rowReady) {
-                    nt.setRow(y / 10.0);
-                    nu.setRow(static_cast<double>(y));
-                    rowReady = true;
-                }
                 const double t = 2 * nt.at(k);
                 const double base = t > 1 ? 168 : (t < -1 ? 88 : 128 + 40 * t);
                 const double u = 2 * nu.at(k);

@@ -161,13 +161,16 @@ void HeightMapGenerate_Pressed(Workspace& ws)
                     ++first;
                 if (first == cols)
                     continue;
-                na.setRow(y * 0.125);
-                nb.setRow(static_cast<double>(y));
+                int last = cols - 1;
+                while (l[last] != colour::Land)
+                    --last;
+                na.setRow(y * 0.125, first, last);
+                nb.setRow(static_cast<double>(y), first, last);
                 const uchar* dland = Dland.ptr<uchar>(y);
                 const uchar* dd = Dd.ptr<uchar>(y);
                 const uchar* dmh = Dmh.ptr<uchar>(y);
                 double* base = Base.ptr<double>(y);
-                for (int x = first; x < cols; ++x) {
+                for (int x = first; x <= last; ++x) {
                     if (l[x] != colour::Land)
                         continue;
                     const double a = Clamp01(2.5 * na.at(x) + 0.5);
@@ -204,10 +207,13 @@ void HeightMapGenerate_Pressed(Workspace& ws)
                     ++first;
                 if (first == cols)
                     continue;
-                na.setRow(y / 10.0);
-                nb.setRow(static_cast<double>(y));
+                int last = cols - 1;
+                while (dm[last] == 0)
+                    --last;
+                na.setRow(y / 10.0, first, last);
+                nb.setRow(static_cast<double>(y), first, last);
                 double* mountain = Mountain.ptr<double>(y);
-                for (int x = first; x < cols; ++x) {
+                for (int x = first; x <= last; ++x) {
                     const int M = dm[x];
                     if (M == 0)
                         continue;

@@ -157,6 +157,8 @@ NoiseColumns::NoiseColumns(double seed, const std::vector<double>& columnCoords)
         int lo = std::numeric_limits<int>::max();
         int hi = std::numeric_limits<int>::min();
         for (int k = 0; k < columns_; ++k) {
+            if (k > 0 && !(columnCoords[k] >= columnCoords[k - 1]))
+                increasing_ = false;
             const double X = (columnCoords[k] + seed) / wavelength;
             const int ix = static_cast<int>(X);
             const double f = CosineWeight(X - ix);
@@ -180,70 +182,117 @@ NoiseRow::NoiseRow(const NoiseColumns& columns) : cols_(columns)
         f_[o] = cols_.f_[o].data();
         omf_[o] = cols_.omf_[o].data();
         amplitude_[o] = OctaveAmplitude(o);
-        lower_[o].resize(cols_.cellCount_[o]);
-        upper_[o].resize(cols_.cellCount_[o]);
-        for (auto& h : hash_[o])
-            h.resize(static_cast<std::size_t>(cols_.cellCount_[o]) + 2);
+        for (Line& line : hash_[o])
+            line.v.resize(static_cast<std::size_t>(cols_.cellCount_[o]) + 2);
+        for (Line& line : smooth_[o])
+            line.v.resize(cols_.cellCount_[o]);
     }
 }
 
-void NoiseRow::fillRow(int o, int latticeRow, std::vector<double>& out)
+NoiseRow::Line& NoiseRow::pick(Line* lines, int count, int row, const int* keep, int keepCount)
 {
+    Line* spare = nullptr;
+    for (int i = 0; i < count; ++i) {
+        Line& line = lines[i];
+        if (line.used && line.row == row)
+            return line;
+        bool kept = false;
+        for (int j = 0; j < keepCount; ++j)
+            kept = kept || (line.used && line.row == keep[j]);
+        if (kept)
+            continue;
+        // Free lines first, then the one furthest up (rows mostly go downward).
+        if (!spare || (spare->used && (!line.used || line.row < spare->row)))
+            spare = &line;
+    }
+    spare->used = true;
+    spare->row = row;
+    spare->lo = 0;
+    spare->hi = -1;
+    return *spare;
+}
+
+namespace {
+// Makes line valid over a..b, keeping its valid span one piece; fill(from,
+// to) computes offsets from..to.
+template <typename Fill>
+void Cover(int& lo, int& hi, int a, int b, Fill fill)
+{
+    if (lo > hi) {
+        fill(a, b);
+        lo = a;
+        hi = b;
+        return;
+    }
+    if (a < lo) {
+        fill(a, lo - 1);
+        lo = a;
+    }
+    if (b > hi) {
+        fill(hi + 1, b);
+        hi = b;
+    }
+}
+} // namespace
+
+NoiseRow::Line& NoiseRow::ensureHash(int o, int row, int a, int b, const int* keep)
+{
+    Line& line = pick(hash_[o], HashLines, row, keep, 3);
     const PrimeSet& p = NoisePrimes[cols_.prime_[o]];
-    const int n = cols_.cellCount_[o];
     const int x0 = cols_.firstCell_[o] - 1;
-    std::vector<double>* h = hash_[o];
-    auto hashRow = [&](std::vector<double>& row, int y) {
-        double* v = row.data();
-        for (int t = 0; t < n + 2; ++t)
-            v[t] = Hash(p, x0 + t, y);
-    };
-    // Lattice rows latticeRow - 1 .. latticeRow + 1, reusing what is held.
-    const int top = latticeRow + 1;
-    if (!(haveHash_[o] && hashTop_[o] == top)) {
-        if (haveHash_[o] && hashTop_[o] == top - 1) {
-            h[0].swap(h[1]);
-            h[1].swap(h[2]);
-            hashRow(h[2], top);
-        } else {
-            for (int r = 0; r < 3; ++r)
-                hashRow(h[r], top - 2 + r);
+    double* v = line.v.data();
+    Cover(line.lo, line.hi, a, b, [&](int from, int to) {
+        for (int t = from; t <= to; ++t)
+            v[t] = Hash(p, x0 + t, row);
+    });
+    return line;
+}
+
+const double* NoiseRow::ensureSmooth(int o, int row, int a, int b, int keepRow)
+{
+    Line& line = pick(smooth_[o], SmoothLines, row, &keepRow, 1);
+    const int rows[3] = {row - 1, row, row + 1};
+    double* s = line.v.data();
+    Cover(line.lo, line.hi, a, b, [&](int from, int to) {
+        const double* above = ensureHash(o, row - 1, from, to + 2, rows).v.data();
+        const double* mid = ensureHash(o, row, from, to + 2, rows).v.data();
+        const double* below = ensureHash(o, row + 1, from, to + 2, rows).v.data();
+        for (int c = from; c <= to; ++c) {
+            const int t = c + 1;
+            const double corners = above[t - 1] + above[t + 1] + below[t - 1] + below[t + 1];
+            const double sides = mid[t - 1] + mid[t + 1] + above[t] + below[t];
+            const double centre = mid[t];
+            s[c] = corners / 16 + sides / 8 + centre / 4;
         }
-        haveHash_[o] = true;
-        hashTop_[o] = top;
-    }
-    const double* above = h[0].data();
-    const double* row = h[1].data();
-    const double* below = h[2].data();
-    double* s = out.data();
-    for (int c = 0; c < n; ++c) {
-        const int t = c + 1;
-        const double corners = above[t - 1] + above[t + 1] + below[t - 1] + below[t + 1];
-        const double sides = row[t - 1] + row[t + 1] + above[t] + below[t];
-        const double centre = row[t];
-        s[c] = corners / 16 + sides / 8 + centre / 4;
-    }
+    });
+    return s;
 }
 
 void NoiseRow::setRow(double y)
 {
+    setRow(y, 0, cols_.columns_ - 1);
+}
+
+void NoiseRow::setRow(double y, int first, int last)
+{
+    if (cols_.columns_ == 0)
+        return;
+    first = std::max(first, 0);
+    last = std::min(last, cols_.columns_ - 1);
     for (int o = 0; o < NoiseOctaves; ++o) {
         const double Y = (y + cols_.seed_) / OctaveWavelength(o);
         const int iy = static_cast<int>(Y);
         const double f = CosineWeight(Y - iy);
         fy_[o] = f;
         omfy_[o] = 1 - f;
-        if (haveRow_[o] && iy == latticeRow_[o])
-            continue;
-        if (haveRow_[o] && iy == latticeRow_[o] + 1) {
-            lower_[o].swap(upper_[o]);
-            fillRow(o, iy + 1, upper_[o]);
-        } else {
-            fillRow(o, iy, lower_[o]);
-            fillRow(o, iy + 1, upper_[o]);
+        int a = 0;
+        int b = cols_.cellCount_[o] - 1;
+        if (cols_.increasing_ && first <= last) {
+            a = cell_[o][first];
+            b = cell_[o][last] + 1;
         }
-        haveRow_[o] = true;
-        latticeRow_[o] = iy;
+        lower_[o] = ensureSmooth(o, iy, a, b, iy + 1);
+        upper_[o] = ensureSmooth(o, iy + 1, a, b, iy);
     }
 }
 

@@ -45,6 +45,7 @@ private:
     friend class NoiseRow;
     double seed_;
     int columns_;
+    bool increasing_ = true; // coordinates never decrease: a column span maps to a cell span
     int prime_[NoiseOctaves];
     int firstCell_[NoiseOctaves]; // lattice column of cell offset 0
     int cellCount_[NoiseOctaves]; // lattice columns a row must hold
@@ -54,21 +55,24 @@ private:
 };
 
 // One thread's view of a NoiseColumns: the current row and its lattice rows.
-// Rows are fastest in increasing order (consecutive rows share lattice rows).
+// Lattice rows are computed only over the cells that the requested columns
+// use and kept for the following rows, which mostly share them.
 class NoiseRow {
 public:
     explicit NoiseRow(const NoiseColumns& columns);
 
-    // Selects the row coordinate for the following at() calls.
+    // Selects the row coordinate for the following at() calls, for every
+    // column, or only for columns first..last.
     void setRow(double y);
+    void setRow(double y, int first, int last);
     // ValueNoise_2D(columnCoords[k], y) with the columns' seed.
     double at(int k) const
     {
         double total = 0.0;
         for (int o = 0; o < NoiseOctaves; ++o) {
             const int c = cell_[o][k];
-            const double* r0 = lower_[o].data();
-            const double* r1 = upper_[o].data();
+            const double* r0 = lower_[o];
+            const double* r1 = upper_[o];
             const double f = f_[o][k];
             const double omf = omf_[o][k];
             const double i1 = r0[c] * omf + r0[c + 1] * f;
@@ -79,24 +83,38 @@ public:
     }
 
 private:
-    void fillRow(int o, int latticeRow, std::vector<double>& out);
+    // One lattice row of an octave, valid over the offsets lo..hi.
+    struct Line {
+        bool used = false;
+        int row = 0;
+        int lo = 0;
+        int hi = -1;
+        std::vector<double> v;
+    };
+    static constexpr int HashLines = 4;  // hashed rows iy - 1 .. iy + 2
+    static constexpr int SmoothLines = 2; // smoothed rows iy and iy + 1
+
+    // The line holding `row`, or a fresh one for it that replaces a line
+    // holding none of the rows keep[0..keepCount) (there always is one).
+    static Line& pick(Line* lines, int count, int row, const int* keep, int keepCount);
+    // The hashed lattice row `row` of octave o over hash offsets a..b, keeping
+    // the rows keep[0..2].
+    Line& ensureHash(int o, int row, int a, int b, const int* keep);
+    // The smoothed lattice row `row` of octave o over cell offsets a..b,
+    // keeping the smoothed row keepRow.
+    const double* ensureSmooth(int o, int row, int a, int b, int keepRow);
 
     const NoiseColumns& cols_;
     const int* cell_[NoiseOctaves];
     const double* f_[NoiseOctaves];
     const double* omf_[NoiseOctaves];
-    bool haveRow_[NoiseOctaves] = {};
-    int latticeRow_[NoiseOctaves] = {};
     double fy_[NoiseOctaves] = {};
     double omfy_[NoiseOctaves] = {};
     double amplitude_[NoiseOctaves] = {};
-    std::vector<double> lower_[NoiseOctaves]; // smoothed values of lattice row iy
-    std::vector<double> upper_[NoiseOctaves]; // and of iy + 1
-    // The last three hashed lattice rows of each octave, the newest last;
-    // consecutive smoothed rows share two of them.
-    std::vector<double> hash_[NoiseOctaves][3];
-    bool haveHash_[NoiseOctaves] = {};
-    int hashTop_[NoiseOctaves] = {}; // lattice row of hash_[o][2]
+    const double* lower_[NoiseOctaves] = {}; // smoothed values of lattice row iy
+    const double* upper_[NoiseOctaves] = {}; // and of iy + 1
+    Line hash_[NoiseOctaves][HashLines];
+    Line smooth_[NoiseOctaves][SmoothLines];
 };
 
 } // namespace vm

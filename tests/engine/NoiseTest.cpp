@@ -145,30 +145,49 @@ TEST(NoiseRow, GivesValueNoiseBitForBit)
 {
     struct Case {
         double seed;
-        double scale; // column coordinate = x * scale (or x / -scale when negative)
+        double scale; // column coordinate = first + x * scale, or first + x / divisor
+        double divisor;
         double first;
         double rowStep;
     };
     const Case cases[] = {
-        {41, 0.125, 0, 0.125}, {41, 1, 0, 1}, {18467, -10, 0, 0.1}, {7.5, 0.37, -20, 0.61}, {32767, 1, -9, -1.0},
+        {41, 0.125, 0, 0, 0.125}, {41, 1, 0, 0, 1},          {18467, 0, 10, 0, 0.1}, {7.5, 0.37, 0, -20, 0.61},
+        {32767, 1, 0, -9, -1.0},  {500, -0.7, 0, 40, 1}, // decreasing columns
     };
     for (const Case& c : cases) {
         std::vector<double> xs;
         for (int x = 0; x < 150; ++x)
-            xs.push_back(c.scale > 0 ? c.first + x * c.scale : c.first + x / -c.scale);
+            xs.push_back(c.divisor != 0 ? c.first + x / c.divisor : c.first + x * c.scale);
         const NoiseColumns columns(c.seed, xs);
         NoiseRow row(columns);
         test::FakeUserInterface ui;
         Workspace ws(ui);
         ValueNoise_2D(ws, 0, 0, c.seed);
-        // Rows forward, then a jump back, then forward again.
-        const double ys[] = {0, c.rowStep, 2 * c.rowStep, 40 * c.rowStep, 41 * c.rowStep, -3.7, 5 * c.rowStep};
-        for (double y : ys) {
-            row.setRow(y);
-            for (int k = 0; k < columns.columns(); ++k)
-                ASSERT_TRUE(SameBits(row.at(k), ValueNoise_2D(ws, xs[k], y)))
-                    << "seed " << c.seed << " x " << xs[k] << " y " << y;
+        // Rows forward, then a jump back, then forward again, over the whole
+        // width or over spans that grow, shrink and move.
+        struct Span {
+            double y;
+            int first, last;
+        };
+        const Span spans[] = {{0, 0, 149},
+                              {c.rowStep, 40, 60},
+                              {2 * c.rowStep, 10, 45},
+                              {3 * c.rowStep, 55, 149},
+                              {4 * c.rowStep, 0, 5},
+                              {4.5 * c.rowStep, 100, 100},
+                              {40 * c.rowStep, 0, 149},
+                              {41 * c.rowStep, 70, 80},
+                              {-3.7, 20, 130},
+                              {5 * c.rowStep, 0, 149}};
+        for (const Span& span : spans) {
+            row.setRow(span.y, span.first, span.last);
+            for (int k = span.first; k <= span.last; ++k)
+                ASSERT_TRUE(SameBits(row.at(k), ValueNoise_2D(ws, xs[k], span.y)))
+                    << "seed " << c.seed << " x " << xs[k] << " y " << span.y;
         }
+        row.setRow(7 * c.rowStep);
+        for (int k = 0; k < columns.columns(); ++k)
+            ASSERT_TRUE(SameBits(row.at(k), ValueNoise_2D(ws, xs[k], 7 * c.rowStep)));
     }
 }
 
