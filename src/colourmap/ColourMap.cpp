@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <array>
+#include <optional>
 
 namespace vm {
 
@@ -75,8 +76,10 @@ cv::Mat MoistureSamples(Workspace& ws, double dMoisture, double fMoisture, int s
     const NoiseColumns wide(seed, wideX);
     const NoiseColumns fine(seed, fineX);
 
-    ForRowBands(out.height, BandRows, [&](int r0, int r1) {
-        NoiseRow nt(wide), nu(fine);
+    std::vector<std::optional<NoiseRow>> ts(WorkerCount()), us(WorkerCount());
+    ForRowBandsPerWorker(out.height, BandRows, [&](int r0, int r1, int worker) {
+        NoiseRow& nt = ts[worker] ? *ts[worker] : ts[worker].emplace(wide);
+        NoiseRow& nu = us[worker] ? *us[worker] : us[worker].emplace(fine);
         for (int r = r0; r < r1; ++r) {
             const int y = r * step;
             const cv::Vec3b* l = land.ptr<cv::Vec3b>(y);

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace vm {
 
@@ -151,8 +152,10 @@ void HeightMapGenerate_Pressed(Workspace& ws)
         const auto hillFactor = Tabulate([&](double H) { return HH * (H / 12) / 100 + 1; });
         const NoiseColumns wide(ws.NoiseSeed, Coordinates(cols, 0.125, false));
         const NoiseColumns fine(ws.NoiseSeed, Coordinates(cols, 1.0, false));
-        ForRowBands(rows, BandRows, [&](int y0, int y1) {
-            NoiseRow na(wide), nb(fine);
+        std::vector<std::optional<NoiseRow>> as(WorkerCount()), bs(WorkerCount());
+        ForRowBandsPerWorker(rows, BandRows, [&](int y0, int y1, int worker) {
+            NoiseRow& na = as[worker] ? *as[worker] : as[worker].emplace(wide);
+            NoiseRow& nb = bs[worker] ? *bs[worker] : bs[worker].emplace(fine);
             int top = 0;
             for (int y = y0; y < y1; ++y) {
                 const cv::Vec3b* l = land.ptr<cv::Vec3b>(y);
@@ -197,8 +200,10 @@ void HeightMapGenerate_Pressed(Workspace& ws)
         const double height = MH / 50;
         const NoiseColumns wide(ws.NoiseSeed, Coordinates(cols, 10.0, true));
         const NoiseColumns fine(ws.NoiseSeed, Coordinates(cols, 1.0, false));
-        ForRowBands(rows, BandRows, [&](int y0, int y1) {
-            NoiseRow na(wide), nb(fine);
+        std::vector<std::optional<NoiseRow>> as(WorkerCount()), bs(WorkerCount());
+        ForRowBandsPerWorker(rows, BandRows, [&](int y0, int y1, int worker) {
+            NoiseRow& na = as[worker] ? *as[worker] : as[worker].emplace(wide);
+            NoiseRow& nb = bs[worker] ? *bs[worker] : bs[worker].emplace(fine);
             int top = 0;
             for (int y = y0; y < y1; ++y) {
                 const uchar* dm = Dm.ptr<uchar>(y);

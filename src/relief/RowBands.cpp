@@ -17,9 +17,10 @@ int WorkerCount()
 
 namespace {
 
-// Runs task(index) for index 0..count-1 on up to WorkerCount() threads (the
-// calling thread is one of them); the first exception is rethrown here.
-void RunIndexed(int count, const std::function<void(int)>& task)
+// Runs task(index, worker) for index 0..count-1 on up to WorkerCount()
+// threads (the calling thread is worker 0); the first exception is rethrown
+// here.
+void RunIndexed(int count, const std::function<void(int, int)>& task)
 {
     if (count <= 0)
         return;
@@ -27,13 +28,13 @@ void RunIndexed(int count, const std::function<void(int)>& task)
     std::atomic<int> next{0};
     std::exception_ptr failure;
     std::mutex failureLock;
-    auto work = [&] {
+    auto work = [&](int worker) {
         for (;;) {
             const int i = next.fetch_add(1);
             if (i >= count)
                 return;
             try {
-                task(i);
+                task(i, worker);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(failureLock);
                 if (!failure)
@@ -45,8 +46,8 @@ void RunIndexed(int count, const std::function<void(int)>& task)
     };
     std::vector<std::thread> threads;
     for (int t = 1; t < workers; ++t)
-        threads.emplace_back(work);
-    work();
+        threads.emplace_back(work, t);
+    work(0);
     for (std::thread& t : threads)
         t.join();
     if (failure)
@@ -61,12 +62,21 @@ void ForRowBands(int rows, int bandRows, const std::function<void(int, int)>& bo
         return;
     bandRows = std::max(1, bandRows);
     const int bands = (rows + bandRows - 1) / bandRows;
-    RunIndexed(bands, [&](int b) { body(b * bandRows, std::min(rows, (b + 1) * bandRows)); });
+    RunIndexed(bands, [&](int b, int) { body(b * bandRows, std::min(rows, (b + 1) * bandRows)); });
+}
+
+void ForRowBandsPerWorker(int rows, int bandRows, const std::function<void(int, int, int)>& body)
+{
+    if (rows <= 0)
+        return;
+    bandRows = std::max(1, bandRows);
+    const int bands = (rows + bandRows - 1) / bandRows;
+    RunIndexed(bands, [&](int b, int worker) { body(b * bandRows, std::min(rows, (b + 1) * bandRows), worker); });
 }
 
 void RunJobs(const std::vector<std::function<void()>>& jobs)
 {
-    RunIndexed(static_cast<int>(jobs.size()), [&](int i) { jobs[i](); });
+    RunIndexed(static_cast<int>(jobs.size()), [&](int i, int) { jobs[i](); });
 }
 
 } // namespace vm

@@ -55,6 +55,14 @@ TEST(RowBands, CoverEveryRowOnceAndPassFailuresOn)
             EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), rows) << rows << " " << band;
         }
     }
+    std::vector<int> owner(500, -1);
+    ForRowBandsPerWorker(500, 7, [&](int y0, int y1, int worker) {
+        EXPECT_GE(worker, 0);
+        EXPECT_LT(worker, WorkerCount());
+        for (int y = y0; y < y1; ++y)
+            owner[y] = worker;
+    });
+    EXPECT_EQ(std::count(owner.begin(), owner.end(), -1), 0);
     EXPECT_THROW(ForRowBands(100, 10, [](int y0, int) {
                      if (y0 == 50)
                          throw std::runtime_error("band failed");
