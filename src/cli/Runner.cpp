@@ -285,7 +285,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         {"states", true, [](const Options&) { return true; },
          [&] { ButtonGenerateStates_Pressed(ws); },
          [&] { return ws.StatesValid; }},
-        {"height", false, [](const Options&) { return true; },
+        {"height", true, [](const Options&) { return true; },
          [&] {
              if (o.has("height"))
                  drop(ws, 6, {o.get("height")});
@@ -293,7 +293,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                  HeightMapGenerate_Pressed(ws);
          },
          [&] { return ws.HeightMapValid; }},
-        {"colour", false, [](const Options&) { return true; },
+        {"colour", true, [](const Options&) { return true; },
          [&] {
              if (o.has("colour-image"))
                  drop(ws, 8, {o.get("colour-image")});

@@ -63,6 +63,11 @@ struct Workspace {
     // One draw of the random source, 0..32767.
     int rand() { return random.next(); }
 
+    // Value noise seed: drawn from the random source by the first noise call
+    // of the run, replaced by every seeding call.
+    bool NoiseSeeded = false;
+    double NoiseSeed = 0.0;
+
     // Warnings shown at most once per run.
     bool LoadResolutionWarned = false;
     bool ExportResolutionWarned = false;
