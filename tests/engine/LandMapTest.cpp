@@ -1,5 +1,6 @@
 #include "core/Random.h"
 #include "core/Workspace.h"
+#include "imaging/ColourCheck.h"
 #include "imaging/Masks.h"
 #include "imaging/Palettes.h"
 #include "landmap/IslandCheck.h"
@@ -232,6 +233,41 @@ TEST_F(LandMapLoad, StrayPixelsAreCorrectedBeforeTheIslandCheck)
     cv::circle(expected, {5, 5}, 30, cv::Scalar(0, 0, 255), 5, cv::LINE_8, 0);
     cv::circle(expected, {40, 40}, 30, cv::Scalar(0, 0, 255), 5, cv::LINE_8, 0);
     EXPECT_TRUE(SameImage(ws.LandMap, expected));
+}
+
+TEST_F(LandMapLoad, IslandCheckSameAsFillingACopyAndDrawingEachCircle)
+{
+    // Speckles on blobs: many small areas on the borders and close together,
+    // so rings overlap each other and the border, and stray pixels that the
+    // correction turns into further small areas (the red of a ring among them).
+    RandomSource random;
+    const cv::Vec3b colours[] = {colour::Sea, colour::Land, colour::Lake};
+    cv::Mat coarse(12, 16, CV_8UC3);
+    for (int y = 0; y < coarse.rows; ++y)
+        for (int x = 0; x < coarse.cols; ++x)
+            coarse.at<cv::Vec3b>(y, x) = colours[random.next() % 3];
+    cv::Mat map;
+    cv::resize(coarse, map, cv::Size(256, 192), 0, 0, cv::INTER_NEAREST);
+    const cv::Vec3b strays[] = {colours[0], colours[1], colours[2], cv::Vec3b(0, 0, 255), cv::Vec3b(0, 0, 0)};
+    for (int k = 0; k < 400; ++k)
+        map.at<cv::Vec3b>(random.next() % map.rows, random.next() % map.cols) = strays[random.next() % 5];
+
+    ws.LoadResolutionWarned = true;
+    ws.form.setChecked("checkBoxSmallIsland", true);
+    ws.form.setValue("MinIslandSize", 12);
+    LandMapLoad_Pressed(ws, dir.write("speckled.png", map));
+
+    cv::Mat expected = map.clone();
+    CorrectColour(expected, LandPalette);
+    const std::vector<cv::Point> found = SmallRegionsByFilling(expected, 12);
+    ASSERT_GT(found.size(), 100u);
+    for (const cv::Point& p : found)
+        cv::circle(expected, p, 30, cv::Scalar(0, 0, 255), 5, cv::LINE_8, 0);
+    EXPECT_TRUE(SameImage(ws.LandMap, expected));
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].title, "Invalid Pixels");
+    EXPECT_EQ(ui.messages[1].text, Islands(static_cast<int>(found.size())));
+    EXPECT_FALSE(ws.LandMapValid);
 }
 
 TEST_F(LandMapLoad, ProgressBarOnlyWithTheIslandCheck)
