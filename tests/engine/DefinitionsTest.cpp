@@ -3,6 +3,8 @@
 #include "provinces/Definitions.h"
 #include "support/FakeUserInterface.h"
 
+#include "support/ScratchDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,14 +21,6 @@ std::string tempPath(const std::string& name)
     const fs::path dir = fs::temp_directory_path() / "vellmark_definitions_test";
     fs::create_directories(dir);
     return (dir / name).string();
-}
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 void writeAll(const std::string& path, const std::string& text)
@@ -59,7 +53,7 @@ TEST(ExportDefinitions, WritesIdsByListOrderAndFixedWordsForWater)
     ws.LakeProvinces = {makeProv({50, 40, 30}, true, colour::Hills)};
     const std::string path = tempPath("ids.csv");
     ASSERT_TRUE(ExportDefinitions(ws, path));
-    EXPECT_EQ(readAll(path), "0;0;0;0;land;false;unknown;0\n"
+    EXPECT_EQ(test::ReadFile(path), "0;0;0;0;land;false;unknown;0\n"
                              "1;201;140;97;land;true;forest;1\n"
                              "2;3;2;1;land;false;plains;1\n"
                              "3;6;5;4;land;false;plains;1\n"
@@ -75,7 +69,7 @@ TEST(ExportDefinitions, EmptyListsGiveTheReservedLineAndUnwritablePathFails)
     Workspace ws(ui);
     const std::string path = tempPath("empty.csv");
     ASSERT_TRUE(ExportDefinitions(ws, path));
-    EXPECT_EQ(readAll(path), "0;0;0;0;land;false;unknown;0\n");
+    EXPECT_EQ(test::ReadFile(path), "0;0;0;0;land;false;unknown;0\n");
     EXPECT_FALSE(ExportDefinitions(ws, tempPath("no_such_folder/definition.csv")));
 }
 

@@ -10,6 +10,8 @@
 #include "support/FakeUserInterface.h"
 #include "support/ProvinceReference.h"
 
+#include "support/ScratchDir.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -31,14 +33,6 @@ std::string tempPath(const std::string& name)
     const fs::path dir = fs::temp_directory_path() / "vellmark_provinces_test";
     fs::create_directories(dir);
     return (dir / name).string();
-}
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 bool sameImage(const cv::Mat& a, const cv::Mat& b)
@@ -586,8 +580,8 @@ TEST(ProvinceGenerator, SameInputsGiveIdenticalFiles)
         ui.paths = {bmp, csv};
         ProvinceSave_Pressed(ws);
         EXPECT_TRUE(ui.messages.empty());
-        bitmaps[run] = readAll(bmp);
-        tables[run] = readAll(csv);
+        bitmaps[run] = test::ReadFile(bmp);
+        tables[run] = test::ReadFile(csv);
     }
     EXPECT_FALSE(bitmaps[0].empty());
     EXPECT_EQ(bitmaps[0], bitmaps[1]);
@@ -816,7 +810,7 @@ TEST(ProvinceSave, DialogsWritesAndFailures)
     ui.paths = {bmp, csv};
     ProvinceSave_Pressed(ws);
     EXPECT_TRUE(fs::exists(bmp));
-    EXPECT_EQ(readAll(csv), "0;0;0;0;land;false;unknown;0\n1;3;2;1;sea;false;ocean;0\n");
+    EXPECT_EQ(test::ReadFile(csv), "0;0;0;0;land;false;unknown;0\n1;3;2;1;sea;false;ocean;0\n");
     EXPECT_EQ(ws.GlobalPath, fs::path(csv).parent_path().string() + "/");
     EXPECT_EQ(ui.messages.size(), 1u);
 

@@ -17,14 +17,6 @@
 namespace vm {
 namespace {
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // 128 x 64: sea, a landmass with a lake, a small island.
 cv::Mat SmallWorld()
 {
@@ -64,8 +56,8 @@ TEST(RunnerProvinces, GenerateMatchesTheWindowAndLoadingThePairGivesItBack)
     for (const char* run : {"a", "b"}) {
         const std::string out = dir.file(run);
         ASSERT_EQ(runCli({"--land", land, "--until", "provinces", "--out", out}, err), 0) << err;
-        EXPECT_EQ(readAll(out + "/provinces.bmp"), readAll(dir.file("window.bmp"))) << run;
-        EXPECT_EQ(readAll(out + "/definition.csv"), readAll(dir.file("window.csv"))) << run;
+        EXPECT_EQ(test::ReadFile(out + "/provinces.bmp"), test::ReadFile(dir.file("window.bmp"))) << run;
+        EXPECT_EQ(test::ReadFile(out + "/definition.csv"), test::ReadFile(dir.file("window.csv"))) << run;
     }
 
     // Dropping the pair: the province map and its table come back unchanged.
@@ -75,9 +67,9 @@ TEST(RunnerProvinces, GenerateMatchesTheWindowAndLoadingThePairGivesItBack)
                      err),
               0)
         << err;
-    EXPECT_EQ(readAll(back + "/provinces.bmp"), readAll(dir.file("a/provinces.bmp")));
-    EXPECT_EQ(readAll(back + "/definition.csv"), readAll(dir.file("a/definition.csv")));
-    EXPECT_FALSE(readAll(back + "/land.bmp").empty());
+    EXPECT_EQ(test::ReadFile(back + "/provinces.bmp"), test::ReadFile(dir.file("a/provinces.bmp")));
+    EXPECT_EQ(test::ReadFile(back + "/definition.csv"), test::ReadFile(dir.file("a/definition.csv")));
+    EXPECT_FALSE(test::ReadFile(back + "/land.bmp").empty());
 }
 
 } // namespace

@@ -10,17 +10,9 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(WindowRunnerParity, SamePressesGiveTheSameFiles)
 {
@@ -66,9 +58,9 @@ TEST(WindowRunnerParity, SamePressesGiveTheSameFiles)
         {"runner/colourmap.bmp", "window_colourmap.bmp"},
     };
     for (const auto& pair : pairs) {
-        const std::string a = readFile(dir.file(pair[0]));
+        const std::string a = vm::test::ReadFile(dir.file(pair[0]));
         ASSERT_FALSE(a.empty()) << pair[0];
-        EXPECT_TRUE(a == readFile(dir.file(pair[1]))) << pair[0];
+        EXPECT_TRUE(a == vm::test::ReadFile(dir.file(pair[1]))) << pair[0];
     }
 
     w.fake.paths = {dir.file("window_states")};
@@ -78,7 +70,7 @@ TEST(WindowRunnerParity, SamePressesGiveTheSameFiles)
     ASSERT_FALSE(ws.StateList.empty());
     for (std::size_t k = 1; k <= ws.StateList.size(); ++k) {
         const std::string name = std::to_string(k) + "-State_" + std::to_string(k) + ".txt";
-        EXPECT_EQ(readFile(dir.file("runner/states/" + name)), readFile(dir.file("window_states/" + name))) << name;
+        EXPECT_EQ(vm::test::ReadFile(dir.file("runner/states/" + name)), vm::test::ReadFile(dir.file("window_states/" + name))) << name;
     }
 }
 
