@@ -9,6 +9,24 @@ int key(const cv::Vec3b& c)
 {
     return (c[0] << 16) | (c[1] << 8) | c[2];
 }
+
+// Draws red, green, blue (each rand() mod 255) until the colour's brightness
+// lies strictly inside the band and isTaken says it is free.
+template <typename IsTaken>
+cv::Vec3b drawColour(int minB, int maxB, RandomSource& random, IsTaken isTaken)
+{
+    for (;;) {
+        const int red = random.next() % 255;
+        const int green = random.next() % 255;
+        const int blue = random.next() % 255;
+        const int brightness = red + green + blue;
+        if (brightness <= minB || brightness >= maxB)
+            continue;
+        const cv::Vec3b c(static_cast<uchar>(blue), static_cast<uchar>(green), static_cast<uchar>(red));
+        if (!isTaken(c))
+            return c;
+    }
+}
 } // namespace
 
 long long ColourBandSize(int minB, int maxB)
@@ -38,24 +56,12 @@ cv::Vec3b GenValidColour(const ProvList& Province, int minB, int maxB, RandomSou
         if (static_cast<long long>(taken.size()) >= bandSize)
             throw ColourBandExhausted();
     }
-    for (;;) {
-        const int red = random.next() % 255;
-        const int green = random.next() % 255;
-        const int blue = random.next() % 255;
-        const int brightness = red + green + blue;
-        if (brightness <= minB || brightness >= maxB)
-            continue;
-        const cv::Vec3b c(static_cast<uchar>(blue), static_cast<uchar>(green), static_cast<uchar>(red));
-        bool taken = false;
-        for (const Prov& p : Province) {
-            if (p.Colour == c) {
-                taken = true;
-                break;
-            }
-        }
-        if (!taken)
-            return c;
-    }
+    return drawColour(minB, maxB, random, [&](const cv::Vec3b& c) {
+        for (const Prov& p : Province)
+            if (p.Colour == c)
+                return true;
+        return false;
+    });
 }
 
 } // namespace vm
@@ -96,19 +102,10 @@ cv::Vec3b GenValidColour(TakenColours& taken, RandomSource& random)
 {
     if (taken.exhausted())
         throw ColourBandExhausted();
-    for (;;) {
-        const int red = random.next() % 255;
-        const int green = random.next() % 255;
-        const int blue = random.next() % 255;
-        const int brightness = red + green + blue;
-        if (brightness <= taken.minB() || brightness >= taken.maxB())
-            continue;
-        const cv::Vec3b c(static_cast<uchar>(blue), static_cast<uchar>(green), static_cast<uchar>(red));
-        if (!taken.has(c)) {
-            taken.add(c);
-            return c;
-        }
-    }
+    const cv::Vec3b c = drawColour(taken.minB(), taken.maxB(), random,
+                                   [&](const cv::Vec3b& colour) { return taken.has(colour); });
+    taken.add(c);
+    return c;
 }
 
 } // namespace vm
