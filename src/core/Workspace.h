@@ -61,7 +61,7 @@ struct Workspace {
 
     RandomSource random;
     // One draw of the random source, 0..32767.
-    int rand() { return random.next(); }
+    int Draw() { return random.next(); }
 
     // Value noise seed: drawn from the random source by the first noise call
     // of the run, replaced by every seeding call.

@@ -10,7 +10,7 @@ int key(const cv::Vec3b& c)
     return (c[0] << 16) | (c[1] << 8) | c[2];
 }
 
-// Draws red, green, blue (each rand() mod 255) until the colour's brightness
+// Draws red, green, blue (each one draw mod 255) until the colour's brightness
 // lies strictly inside the band and isTaken says it is free.
 template <typename IsTaken>
 cv::Vec3b drawColour(int minB, int maxB, RandomSource& random, IsTaken isTaken)

@@ -20,7 +20,7 @@ struct ColourBandExhausted : std::runtime_error {
 long long ColourBandSize(int minB, int maxB);
 
 // A random colour, brightness strictly between minB and maxB, that no record
-// of Province has. Draws red, green, blue (each rand() mod 255) until one fits.
+// of Province has. Draws red, green, blue (each one draw mod 255) until one fits.
 cv::Vec3b GenValidColour(const ProvList& Province, int minB, int maxB, RandomSource& random);
 
 } // namespace vm

@@ -143,7 +143,7 @@ void HeightMapGenerate_Pressed(Workspace& ws)
     const double MN = ws.form.value("SliderMountainNoise");
 
     // Land pass.
-    ValueNoise_2D(ws, 0, 0, ws.rand());
+    ValueNoise_2D(ws, 0, 0, ws.Draw());
     TopValue landTop;
     {
         const auto atanL40 = Tabulate([](double L) { return std::atan(L / 40); });
@@ -191,7 +191,7 @@ void HeightMapGenerate_Pressed(Workspace& ws)
     }
 
     // Mountain pass, over the blurred mountain zone whatever lies beneath.
-    ValueNoise_2D(ws, 0, 0, ws.rand());
+    ValueNoise_2D(ws, 0, 0, ws.Draw());
     cv::Mat Mountain(rows, cols, CV_64FC1, cv::Scalar(0.0));
     TopValue mountainTop;
     {

@@ -92,7 +92,7 @@ int NoisePrimeSet(double seed, int octave)
 double CurrentNoiseSeed(Workspace& ws)
 {
     if (!ws.NoiseSeeded) {
-        ws.NoiseSeed = static_cast<double>(ws.rand());
+        ws.NoiseSeed = static_cast<double>(ws.Draw());
         ws.NoiseSeeded = true;
     }
     return ws.NoiseSeed;

@@ -56,7 +56,7 @@ struct DiscSettings {
     {
         const int v = ws.ProvSizeMap.ptr<cv::Vec3b>(p.y)[p.x][0];
         const int base = states::BaseRadius(landMin, landMax, v);
-        const double f = states::SizeFactor(stateSize, variation, ws.rand());
+        const double f = states::SizeFactor(stateSize, variation, ws.Draw());
         return std::max(0, static_cast<int>(base * f));
     }
 };

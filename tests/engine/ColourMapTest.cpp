@@ -178,7 +178,7 @@ TEST(ColourMapTerrain, MatchesThePlainFormByteForByte)
         EXPECT_TRUE(SameMat(fast.ColourMap, plain.ColourMap)) << c.cols << "x" << c.rows;
         EXPECT_TRUE(SameMat(MoistureMapUpdate(fast, 0.3, 0.6), test::ReferenceMoistureMapUpdate(plain, 0.3, 0.6)));
         EXPECT_EQ(fast.NoiseSeeded, plain.NoiseSeeded);
-        EXPECT_EQ(fast.rand(), plain.rand());
+        EXPECT_EQ(fast.Draw(), plain.Draw());
     }
 }
 
@@ -196,7 +196,7 @@ TEST(ColourMapTerrain, WithoutLandNothingIsDrawnFromTheRandomSource)
         for (int x = 0; x < ws.ColourMap.cols; ++x)
             ASSERT_EQ(ws.ColourMap.at<cv::Vec4b>(y, x), SeaColour);
     EXPECT_FALSE(ws.NoiseSeeded);
-    EXPECT_EQ(ws.rand(), 41);
+    EXPECT_EQ(ws.Draw(), 41);
 }
 
 TEST(Moisture, DesertsDryOnlyBelowFullDesertMoisture)

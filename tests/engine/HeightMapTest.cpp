@@ -89,7 +89,7 @@ TEST(HeightMapGenerate, RefusesWithoutLandOrTerrainOrWithTerrainOfAnotherSize)
     EXPECT_EQ(ui.messages.back().title, "Terrain Map Error");
     EXPECT_FALSE(ws.HeightMapValid);
     EXPECT_TRUE(ui.shown.empty());
-    EXPECT_EQ(ws.rand(), 41); // nothing drawn
+    EXPECT_EQ(ws.Draw(), 41); // nothing drawn
 }
 
 TEST(HeightMapGenerate, NoLandGivesFlatSea)
@@ -108,7 +108,7 @@ TEST(HeightMapGenerate, NoLandGivesFlatSea)
     EXPECT_EQ(ui.shown.back().display, Display::HeightMap);
     EXPECT_TRUE(ui.shown.back().valid);
     // Two seeding draws and the first-use draw between them.
-    EXPECT_EQ(ws.rand(), 26500);
+    EXPECT_EQ(ws.Draw(), 26500);
 }
 
 TEST(HeightMapGenerate, NoWaterGivesFlatLandWhateverTheSliders)
@@ -382,7 +382,7 @@ TEST(HeightMapGenerate, MatchesThePlainFormByteForByte)
             ws->form.setValue("SliderDesertSmooth", c.desertSmooth);
             ws->form.setValue("SliderMountainNoise", 100);
             if (c.preseed)
-                ws->rand();
+                ws->Draw();
         }
         HeightMapGenerate_Pressed(fast);
         test::ReferenceHeightMapGenerate(plain);
@@ -391,7 +391,7 @@ TEST(HeightMapGenerate, MatchesThePlainFormByteForByte)
         EXPECT_TRUE(SameMat(fast.NormalMap, plain.NormalMap)) << c.cols << "x" << c.rows;
         EXPECT_EQ(fast.form.value("OutputMaxHeight"), plain.form.value("OutputMaxHeight"));
         EXPECT_EQ(fast.NoiseSeed, plain.NoiseSeed);
-        EXPECT_EQ(fast.rand(), plain.rand());
+        EXPECT_EQ(fast.Draw(), plain.Draw());
         compressed = compressed || fast.form.value("OutputMaxHeight") == 255;
     }
     EXPECT_TRUE(compressed); // some case went through the compression

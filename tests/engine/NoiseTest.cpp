@@ -89,15 +89,15 @@ TEST(ValueNoise, FirstCallDrawsTheSeedFromTheRandomSource)
     EXPECT_TRUE(ws.NoiseSeeded);
     EXPECT_EQ(ws.NoiseSeed, 41.0); // the first draw
     ValueNoise_2D(ws, 3.5, 2.5);
-    EXPECT_EQ(ws.rand(), 18467); // no further draw
+    EXPECT_EQ(ws.Draw(), 18467); // no further draw
 
     // A seeding call on first use still draws first, then takes the seed.
     Workspace other(ui);
-    const int r = other.rand();
+    const int r = other.Draw();
     ValueNoise_2D(other, 0, 0, r);
     EXPECT_EQ(r, 41);
     EXPECT_EQ(other.NoiseSeed, 41.0); // the seed draw (18467) was replaced by r
-    EXPECT_EQ(other.rand(), 6334);    // the third draw
+    EXPECT_EQ(other.Draw(), 6334);    // the third draw
 }
 
 TEST(ValueNoise, SeedCallChangesLaterResultsAndZeroKeepsTheSeed)

@@ -560,7 +560,7 @@ TEST(ProvinceGenerator, MatchesTheStraightforwardGenerator)
         expectSameLists(a.LandProvinces, b.LandProvinces, c.name);
         expectSameLists(a.SeaProvinces, b.SeaProvinces, c.name);
         expectSameLists(a.LakeProvinces, b.LakeProvinces, c.name);
-        EXPECT_EQ(a.rand(), b.rand()) << c.name << ": the random sequence drifted";
+        EXPECT_EQ(a.Draw(), b.Draw()) << c.name << ": the random sequence drifted";
     }
 }
 

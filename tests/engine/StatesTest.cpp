@@ -85,11 +85,11 @@ TEST(StateDisc, RadiusUsesTheProvinceSizeAndOneDraw)
     ws.form.setValue("SliderStateSize", 5);
     ws.form.setValue("SliderStateVar", 60);
     while (RandomSource(ws.random).next() % 60 != 0)
-        ws.rand();
+        ws.Draw();
     RandomSource after = ws.random;
     after.next();
     EXPECT_EQ(states::DiscRadius(ws, {0, 0}), 20);
-    EXPECT_EQ(ws.rand(), after.next()); // exactly one draw
+    EXPECT_EQ(ws.Draw(), after.next()); // exactly one draw
 }
 
 TEST(StateGenerator, GuardsRefuseAndClearTheOldStates)
@@ -401,7 +401,7 @@ TEST(StateGenerator, SameResultAsThePixelByPixelStages)
         for (std::size_t i = 0; i < fast.LandProvinces.size(); ++i)
             EXPECT_EQ(fast.LandProvinces[i].Position, reference.LandProvinces[i].Position) << c.name;
         EXPECT_TRUE(samePixels(fast.StateMap, reference.StateMap)) << c.name;
-        EXPECT_EQ(fast.rand(), reference.rand()) << c.name;
+        EXPECT_EQ(fast.Draw(), reference.Draw()) << c.name;
     }
 }
 

@@ -36,7 +36,7 @@ void ReferenceHeightMapGenerate(Workspace& ws)
     const double MH = ws.form.value("SliderMountainHeight");
     const double MN = ws.form.value("SliderMountainNoise");
 
-    int r = ws.rand();
+    int r = ws.Draw();
     ValueNoise_2D(ws, 0, 0, r);
     int LandTop = 0;
     for (int y = 0; y < land.rows; ++y) {
@@ -55,7 +55,7 @@ void ReferenceHeightMapGenerate(Workspace& ws)
         }
     }
 
-    r = ws.rand();
+    r = ws.Draw();
     ValueNoise_2D(ws, 0, 0, r);
     cv::Mat Mountain(land.rows, land.cols, CV_64FC1, cv::Scalar(0.0));
     cv::GaussianBlur(Dm, Dm, cv::Size(21, 21), 0);
