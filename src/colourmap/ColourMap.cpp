@@ -7,7 +7,6 @@
 #include "relief/RowBands.h"
 #include "relief/ValueNoise.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <array>
@@ -159,12 +158,7 @@ void ButtonGenerateColourMapTerrain_Pressed(Workspace& ws)
     ws.ColourMapValid = false;
 
     const std::string chartPath = ReferencePath("ColourChart.bmp");
-    cv::Mat chart;
-    try {
-        chart = cv::imread(chartPath, cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        chart = cv::Mat();
-    }
+    const cv::Mat chart = ReadColourImage(chartPath);
     if (chart.empty()) {
         ws.ui.information("Loading Error", "No image file could be found at:\n" + chartPath);
         ShowColourMap(ws);
@@ -217,12 +211,7 @@ void ButtonGenerateColourMapImage_Pressed(Workspace& ws, const std::string& Drag
     ws.ColourMapValid = false;
     ws.UpdateGlobalPath(path);
 
-    cv::Mat image;
-    try {
-        image = cv::imread(path, cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        image = cv::Mat();
-    }
+    cv::Mat image = ReadColourImage(path);
     if (image.empty()) {
         ws.ui.information("Loading Error", "No image file could be found at:\n" + path);
         ShowColourMap(ws);

@@ -38,13 +38,18 @@ std::string PathOrAsk(Workspace& ws, const std::string& DragPath, const std::str
     return ws.ui.openFile(caption, ws.GlobalPath, filter);
 }
 
-bool LoadColourImage(Workspace& ws, const std::string& path, cv::Mat& slot)
+cv::Mat ReadColourImage(const std::string& path)
 {
     try {
-        slot = cv::imread(path, cv::IMREAD_COLOR);
+        return cv::imread(path, cv::IMREAD_COLOR);
     } catch (const cv::Exception&) {
-        slot = cv::Mat();
+        return cv::Mat();
     }
+}
+
+bool LoadColourImage(Workspace& ws, const std::string& path, cv::Mat& slot)
+{
+    slot = ReadColourImage(path);
     ws.UpdateGlobalPath(path);
     if (slot.empty()) {
         ws.ui.information("Loading Error", "No bitmap file could be found at:\n" + path);

@@ -25,6 +25,10 @@ bool RequireLandSize(Workspace& ws, const cv::Mat& map, const std::string& mapTi
 std::string PathOrAsk(Workspace& ws, const std::string& DragPath, const std::string& caption,
                       const std::string& filter);
 
+// Reads path as 8-bit 3-channel colour (any format the image reader knows);
+// empty when it cannot be read.
+cv::Mat ReadColourImage(const std::string& path);
+
 // Reads path as 8-bit 3-channel colour into slot and remembers its folder.
 // An unreadable file is reported ("Loading Error") and gives false.
 bool LoadColourImage(Workspace& ws, const std::string& path, cv::Mat& slot);

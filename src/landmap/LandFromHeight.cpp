@@ -5,7 +5,6 @@
 #include "imaging/Palettes.h"
 #include "relief/Relief.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -66,11 +65,7 @@ void LandHeightMapLoad_Pressed(Workspace& ws)
     const std::string path = ws.form.text("TextBoxLandHeightMapPath");
     cv::Mat H;
     if (!path.empty()) {
-        try {
-            H = cv::imread(path, cv::IMREAD_COLOR);
-        } catch (const cv::Exception&) {
-            H = cv::Mat();
-        }
+        H = ReadColourImage(path);
     }
     if (H.empty()) {
         ws.ui.information("Loading Error", "No image file could be found at:\n" + path);

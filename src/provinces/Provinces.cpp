@@ -8,7 +8,6 @@
 #include "provinces/GenValidColour.h"
 #include "provinces/Generator.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace vm {
@@ -148,11 +147,7 @@ void LoadProvinces_Pressed(Workspace& ws, const std::string& DefDragPath, const 
     ws.LandProvinces.clear();
     ws.SeaProvinces.clear();
     ws.LakeProvinces.clear();
-    try {
-        ws.ProvinceMap = cv::imread(bitmapPath, cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        ws.ProvinceMap = cv::Mat();
-    }
+    ws.ProvinceMap = ReadColourImage(bitmapPath);
     ws.UpdateGlobalPath(definitionsPath);
     if (ws.ProvinceMap.empty()) {
         ws.ui.information("Loading Error", "No bitmap file could be found at:\n" + bitmapPath);

@@ -6,7 +6,6 @@
 #include "relief/RowBands.h"
 #include "relief/ValueNoise.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -252,11 +251,7 @@ void HeightMapLoad_Pressed(Workspace& ws, const std::string& DragPath)
         return;
     }
     ws.HeightMapValid = false;
-    try {
-        ws.HeightMapSource = cv::imread(path, cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        ws.HeightMapSource = cv::Mat();
-    }
+    ws.HeightMapSource = ReadColourImage(path);
     ws.UpdateGlobalPath(path);
     if (ws.HeightMapSource.empty()) {
         ws.ui.information("Loading Error", "No image file could be found at:\n" + path);
