@@ -45,7 +45,8 @@ void addCounters(benchmark::State& state, const Workspace& ws)
     state.counters["lakes"] = static_cast<double>(ws.LakeProvinces.size());
 }
 
-void BM_GenerateProvinces_Pressed(benchmark::State& state)
+// Times one generation per iteration on a fresh workspace with the sample's inputs.
+void timeGeneration(benchmark::State& state, void (*generate)(Workspace&))
 {
     if (world().land.empty()) {
         state.SkipWithError("the sample world is missing");
@@ -57,28 +58,23 @@ void BM_GenerateProvinces_Pressed(benchmark::State& state)
         Workspace ws(ui);
         setUp(ws);
         state.ResumeTiming();
-        GenerateProvinces_Pressed(ws);
+        generate(ws);
         state.PauseTiming();
         addCounters(state, ws);
         state.ResumeTiming();
     }
+}
+
+void BM_GenerateProvinces_Pressed(benchmark::State& state)
+{
+    timeGeneration(state, [](Workspace& ws) { GenerateProvinces_Pressed(ws); });
 }
 BENCHMARK(BM_GenerateProvinces_Pressed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
 // The plain step-by-step generator, the baseline of the one above.
 void BM_ReferenceGenerate(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        test::FakeUserInterface ui;
-        Workspace ws(ui);
-        setUp(ws);
-        state.ResumeTiming();
-        test::ReferenceGenerateAll(ws);
-        state.PauseTiming();
-        addCounters(state, ws);
-        state.ResumeTiming();
-    }
+    timeGeneration(state, [](Workspace& ws) { test::ReferenceGenerateAll(ws); });
 }
 BENCHMARK(BM_ReferenceGenerate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
 

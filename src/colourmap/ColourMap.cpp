@@ -75,10 +75,10 @@ cv::Mat MoistureSamples(Workspace& ws, double dMoisture, double fMoisture, int s
     const NoiseColumns wide(seed, wideX);
     const NoiseColumns fine(seed, fineX);
 
-    std::vector<std::optional<NoiseRow>> ts(WorkerCount()), us(WorkerCount());
+    WorkerNoiseRows ts(wide, WorkerCount()), us(fine, WorkerCount());
     ForRowBandsPerWorker(out.height, BandRows, [&](int r0, int r1, int worker) {
-        NoiseRow& nt = ts[worker] ? *ts[worker] : ts[worker].emplace(wide);
-        NoiseRow& nu = us[worker] ? *us[worker] : us[worker].emplace(fine);
+        NoiseRow& nt = ts[worker];
+        NoiseRow& nu = us[worker];
         for (int r = r0; r < r1; ++r) {
             const int y = r * step;
             const cv::Vec3b* l = land.ptr<cv::Vec3b>(y);

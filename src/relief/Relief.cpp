@@ -151,10 +151,10 @@ void HeightMapGenerate_Pressed(Workspace& ws)
         const auto hillFactor = Tabulate([&](double H) { return HH * (H / 12) / 100 + 1; });
         const NoiseColumns wide(ws.NoiseSeed, Coordinates(cols, 0.125, false));
         const NoiseColumns fine(ws.NoiseSeed, Coordinates(cols, 1.0, false));
-        std::vector<std::optional<NoiseRow>> as(WorkerCount()), bs(WorkerCount());
+        WorkerNoiseRows as(wide, WorkerCount()), bs(fine, WorkerCount());
         ForRowBandsPerWorker(rows, BandRows, [&](int y0, int y1, int worker) {
-            NoiseRow& na = as[worker] ? *as[worker] : as[worker].emplace(wide);
-            NoiseRow& nb = bs[worker] ? *bs[worker] : bs[worker].emplace(fine);
+            NoiseRow& na = as[worker];
+            NoiseRow& nb = bs[worker];
             int top = 0;
             for (int y = y0; y < y1; ++y) {
                 const cv::Vec3b* l = land.ptr<cv::Vec3b>(y);
@@ -199,10 +199,10 @@ void HeightMapGenerate_Pressed(Workspace& ws)
         const double height = MH / 50;
         const NoiseColumns wide(ws.NoiseSeed, Coordinates(cols, 10.0, true));
         const NoiseColumns fine(ws.NoiseSeed, Coordinates(cols, 1.0, false));
-        std::vector<std::optional<NoiseRow>> as(WorkerCount()), bs(WorkerCount());
+        WorkerNoiseRows as(wide, WorkerCount()), bs(fine, WorkerCount());
         ForRowBandsPerWorker(rows, BandRows, [&](int y0, int y1, int worker) {
-            NoiseRow& na = as[worker] ? *as[worker] : as[worker].emplace(wide);
-            NoiseRow& nb = bs[worker] ? *bs[worker] : bs[worker].emplace(fine);
+            NoiseRow& na = as[worker];
+            NoiseRow& nb = bs[worker];
             int top = 0;
             for (int y = y0; y < y1; ++y) {
                 const uchar* dm = Dm.ptr<uchar>(y);

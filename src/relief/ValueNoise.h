@@ -4,6 +4,7 @@
 // the colour map generators.
 #include "core/Workspace.h"
 
+#include <optional>
 #include <vector>
 
 namespace vm {
@@ -115,6 +116,22 @@ private:
     const double* upper_[NoiseOctaves] = {}; // and of iy + 1
     Line hash_[NoiseOctaves][HashLines];
     Line smooth_[NoiseOctaves][SmoothLines];
+};
+
+// One NoiseRow per worker thread, made on the worker's first use, so that
+// each thread keeps its own row cache.
+class WorkerNoiseRows {
+public:
+    WorkerNoiseRows(const NoiseColumns& columns, int workers) : columns_(columns), rows_(workers) {}
+    NoiseRow& operator[](int worker)
+    {
+        std::optional<NoiseRow>& row = rows_[worker];
+        return row ? *row : row.emplace(columns_);
+    }
+
+private:
+    const NoiseColumns& columns_;
+    std::vector<std::optional<NoiseRow>> rows_;
 };
 
 } // namespace vm
