@@ -48,13 +48,11 @@ void buildExpandMask(Workspace& ws)
         return;
     if (!ws.RiverMapValid || ws.RiverMap.size() != ws.LandMap.size() || ws.RiverMap.type() != CV_8UC3)
         return;
-    const cv::Vec3b white(255, 255, 255);
-    const cv::Vec3b grey(122, 122, 122);
     for (int y = 0; y < ws.RiverMap.rows; ++y) {
         const cv::Vec3b* river = ws.RiverMap.ptr<cv::Vec3b>(y);
         uchar* mask = ws.ExpandMask.ptr<uchar>(y);
         for (int x = 0; x < ws.RiverMap.cols; ++x)
-            if (river[x] != white && river[x] != grey)
+            if (river::IsRiver(river[x]))
                 mask[x] = 0;
     }
 }
