@@ -622,43 +622,77 @@ Model BuildModel(const Workspace& ws)
     const bool terrainUsable =
         !ws.TerrainInput.empty() && ws.TerrainInput.size() == map.size() && ws.TerrainInput.type() == CV_8UC3;
 
-    // Pass 1: ids, sizes, sums for the centres, heights, desert.
-    m.ids = cv::Mat(map.rows, map.cols, CV_32S);
-    std::vector<Accumulator> acc(total + 1);
+    std::vector<std::uint32_t> keyOf(total + 1, 0xFFFFFFFFu);
+    for (const auto& [key, i] : idOf)
+        keyOf[i] = key;
     const int cols = map.cols;
-    for (int y = 0; y < map.rows; ++y) {
+    // One row of ids; a run usually continues the province above it, so the
+    // colour table is asked only when the colour changes there too. The ids
+    // are made again row by row in each pass rather than kept for the map.
+    auto labelRow = [&](int y, int* ids, const int* above) {
         const cv::Vec3b* row = map.ptr<cv::Vec3b>(y);
-        int* ids = m.ids.ptr<int>(y);
+        int x = 0;
+        while (x < cols) {
+            const cv::Vec3b c = row[x];
+            int end = x + 1;
+            while (end < cols && row[end] == c)
+                ++end;
+            const std::uint32_t key = colourKey(c);
+            int id = above ? above[x] : 0;
+            if (keyOf[id] != key) {
+                const auto it = idOf.find(key);
+                id = it == idOf.end() ? 0 : it->second;
+            }
+            std::fill(ids + x, ids + end, id);
+            x = end;
+        }
+    };
+    std::vector<int> rowBuffer(static_cast<std::size_t>(cols) * 3);
+    auto rowIds = [&](int y) { return rowBuffer.data() + static_cast<std::size_t>(y % 3) * cols; };
+
+    // Pass 1, run by run: sizes, sums for the centres, heights, desert.
+    std::vector<Accumulator> acc(total + 1);
+    const int half = (cols + 1) / 2; // columns left of it count shifted right for a wrapping province
+    for (int y = 0; y < map.rows; ++y) {
+        int* ids = rowIds(y);
+        labelRow(y, ids, y > 0 ? rowIds(y - 1) : nullptr);
         uchar* h = m.height.ptr<uchar>(y);
         const cv::Vec3b* terrain = terrainUsable ? ws.TerrainInput.ptr<cv::Vec3b>(y) : nullptr;
-        std::uint32_t lastKey = 0xFFFFFFFFu;
-        int current = 0;
-        for (int x = 0; x < cols; ++x) {
-            const std::uint32_t key = colourKey(row[x]);
-            if (key != lastKey) {
-                lastKey = key;
-                const auto it = idOf.find(key);
-                current = it == idOf.end() ? 0 : it->second;
-            }
-            ids[x] = current;
+        int x = 0;
+        while (x < cols) {
+            const int id = ids[x];
+            int end = x + 1;
+            while (end < cols && ids[end] == id)
+                ++end;
             if (!heightUsable)
-                h[x] = m.prov[current].type == ProvType::Land ? 120 : 89;
-            if (current == 0)
-                continue;
-            ProvinceInfo& p = m.prov[current];
-            Accumulator& a = acc[current];
-            if (p.pixels == 0)
-                p.first = cv::Point(x, y);
-            ++p.pixels;
-            p.heightSum += h[x];
-            if (terrain && terrain[x] == colour::Desert)
-                ++p.desertPixels;
-            const long long xs = x * 2 < cols ? x + cols : x;
-            a.sumX += x;
-            a.sumX2 += static_cast<long long>(x) * x;
-            a.sumXs += xs;
-            a.sumXs2 += xs * xs;
-            a.sumY += y;
+                std::fill(h + x, h + end, static_cast<uchar>(m.prov[id].type == ProvType::Land ? 120 : 89));
+            if (id != 0) {
+                ProvinceInfo& p = m.prov[id];
+                Accumulator& a = acc[id];
+                if (p.pixels == 0)
+                    p.first = cv::Point(x, y);
+                const long long n = end - x;
+                long long heights = 0, desert = 0, sumX = 0, sumX2 = 0, sumXs = 0, sumXs2 = 0;
+                for (int i = x; i < end; ++i) {
+                    heights += h[i];
+                    if (terrain && terrain[i] == colour::Desert)
+                        ++desert;
+                    const long long xs = i < half ? i + cols : i;
+                    sumX += i;
+                    sumX2 += static_cast<long long>(i) * i;
+                    sumXs += xs;
+                    sumXs2 += xs * xs;
+                }
+                p.pixels += n;
+                p.heightSum += heights;
+                p.desertPixels += desert;
+                a.sumX += sumX;
+                a.sumX2 += sumX2;
+                a.sumXs += sumXs;
+                a.sumXs2 += sumXs2;
+                a.sumY += n * y;
+            }
+            x = end;
         }
     }
     // Centres; a province across the seam is measured with its left part shifted right.
@@ -683,8 +717,9 @@ Model BuildModel(const Workspace& ws)
         t[4] = {cx, cy + r};
     }
 
-    // Pass 2: borders (across the seam too), ports, and anchors: for each
-    // target the nearest pixel whose four neighbours are the same province.
+    // Pass 2, run by run: borders (across the seam too), ports, and anchors:
+    // for each target the nearest inner pixel (its four neighbours the same
+    // province), earlier rows and then the left one winning ties.
     std::vector<long long> anchorD(static_cast<std::size_t>(total + 1) * 5, -1);
     std::vector<std::vector<std::pair<int, int>>> border(total + 1);
     auto addBorder = [&](int a, int b) {
@@ -703,42 +738,69 @@ Model BuildModel(const Workspace& ws)
             m.prov[a].port = cv::Point(x, y);
         }
     };
+    if (map.rows > 0)
+        labelRow(0, rowIds(0), nullptr);
     for (int y = 0; y < map.rows; ++y) {
-        const int* ids = m.ids.ptr<int>(y);
-        const int* up = y > 0 ? m.ids.ptr<int>(y - 1) : nullptr;
-        const int* down = y + 1 < map.rows ? m.ids.ptr<int>(y + 1) : nullptr;
-        for (int x = 0; x < cols; ++x) {
+        if (y + 1 < map.rows)
+            labelRow(y + 1, rowIds(y + 1), rowIds(y));
+        const int* ids = rowIds(y);
+        const int* up = y > 0 ? rowIds(y - 1) : nullptr;
+        const int* down = y + 1 < map.rows ? rowIds(y + 1) : nullptr;
+        int x = 0;
+        while (x < cols) {
             const int a = ids[x];
-            const int xr = x + 1 < cols ? x + 1 : 0;
-            const int xl = x > 0 ? x - 1 : cols - 1;
+            int end = x + 1;
+            while (end < cols && ids[end] == a)
+                ++end;
+            // The right end's neighbour; the last column's is the first column.
+            const int xr = end < cols ? end : 0;
             const int right = ids[xr];
-            const int below = down ? down[x] : a;
             if (a != right && a > 0 && right > 0) {
                 addBorder(a, right);
-                port(a, right, x, y);
+                port(a, right, end - 1, y);
                 port(right, a, xr, y);
             }
-            if (a != below && a > 0 && below > 0) {
-                addBorder(a, below);
-                port(a, below, x, y);
-                port(below, a, x, y + 1);
-            }
-            if (a == 0 || !up || !down || ids[xl] != a || right != a || up[x] != a || below != a)
-                continue;
-            const cv::Point* t = &target[static_cast<std::size_t>(a) * 5];
-            long long* d = &anchorD[static_cast<std::size_t>(a) * 5];
-            cv::Point* anchor = m.prov[a].anchor;
-            for (int k = 0; k < 5; ++k) {
-                long long dx = std::abs(x - t[k].x);
-                if (dx * 2 > cols)
-                    dx = cols - dx;
-                const long long dy = y - t[k].y;
-                const long long dd = dx * dx + dy * dy;
-                if (d[k] < 0 || dd < d[k]) {
-                    d[k] = dd;
-                    anchor[k] = cv::Point(x, y);
+            if (down)
+                for (int i = x; i < end; ++i) {
+                    const int below = down[i];
+                    if (below != a && a > 0 && below > 0) {
+                        addBorder(a, below);
+                        port(a, below, i, y);
+                        port(below, a, i, y + 1);
+                    }
+                }
+            if (a > 0 && up && down) {
+                // Inner pixels of this run lie between its ends (an end counts when
+                // the seam joins it to the same province).
+                const int first = x > 0 || ids[cols - 1] != a ? x + 1 : x;
+                const int last = end < cols || ids[0] != a ? end - 2 : end - 1;
+                auto inner = [&](int i) { return up[i] == a && down[i] == a; };
+                const cv::Point* t = &target[static_cast<std::size_t>(a) * 5];
+                long long* d = &anchorD[static_cast<std::size_t>(a) * 5];
+                cv::Point* anchor = m.prov[a].anchor;
+                for (int k = 0; k < 5 && first <= last; ++k) {
+                    const long long dy = y - t[k].y;
+                    if (d[k] >= 0 && dy * dy >= d[k])
+                        continue;
+                    const int xc = std::clamp(t[k].x, first, last);
+                    int found = -1;
+                    for (int step = 0; found < 0 && (xc - step >= first || xc + step <= last); ++step) {
+                        if (xc - step >= first && inner(xc - step))
+                            found = xc - step;
+                        else if (step > 0 && xc + step <= last && inner(xc + step))
+                            found = xc + step;
+                    }
+                    if (found < 0)
+                        continue;
+                    const long long dx = found - t[k].x;
+                    const long long dd = dx * dx + dy * dy;
+                    if (d[k] < 0 || dd < d[k]) {
+                        d[k] = dd;
+                        anchor[k] = cv::Point(found, y);
+                    }
                 }
             }
+            x = end;
         }
     }
     for (int i = 1; i <= total; ++i) {

@@ -43,7 +43,6 @@ struct Neighbour {
 struct Model {
     int cols = 0, rows = 0;
     int land = 0, sea = 0, lake = 0;  // ids 1..land, then sea, then lakes
-    cv::Mat ids;                      // CV_32S province id per pixel, 0 for an unknown colour
     cv::Mat height;                   // 8-bit height per pixel
     std::vector<ProvinceInfo> prov;   // index = id, 0 unused
     std::vector<std::vector<Neighbour>> adj; // ascending ids
