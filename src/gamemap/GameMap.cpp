@@ -182,10 +182,11 @@ std::vector<std::vector<int>> partition(const std::vector<int>& members, const G
     }
 
     // Small groups join the neighbour group they share most border with.
+    std::vector<char> alone(result.size(), 0);
     for (;;) {
         int small = -1;
         for (int g = 0; g < static_cast<int>(result.size()); ++g) {
-            if (result[g].empty() || static_cast<int>(result[g].size()) >= minSize)
+            if (result[g].empty() || alone[g] || static_cast<int>(result[g].size()) >= minSize)
                 continue;
             if (small < 0 || result[g].size() < result[small].size())
                 small = g;
@@ -205,7 +206,7 @@ std::vector<std::vector<int>> partition(const std::vector<int>& members, const G
                 into = g;
             }
         if (into < 0) {
-            minSize = static_cast<int>(result[small].size()); // alone: keep it
+            alone[small] = 1; // no neighbour group: it stays as it is
             continue;
         }
         for (int v : result[small]) {
