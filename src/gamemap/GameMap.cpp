@@ -323,24 +323,106 @@ void buildRegions(GameMap& gm)
             landRegions.emplace_back(group);
         }
     }
-    // Islands too small for a region of their own join the nearest land region.
-    for (int p = 0; p < static_cast<int>(landParts.size()); ++p) {
-        if (big[p])
-            continue;
-        int bestRegion = -1;
-        double bestD = 0;
-        for (int u : landParts[p])
+    // Islands too small for a region of their own join the nearest land
+    // region, unless they lie closer to each other than to any such region and
+    // together hold enough states for regions of their own (an archipelago).
+    std::vector<int> small;
+    for (int p = 0; p < static_cast<int>(landParts.size()); ++p)
+        if (!big[p])
+            small.push_back(p);
+    const int smallCount = static_cast<int>(small.size());
+    std::vector<double> toRegion(smallCount, 0);
+    std::vector<int> nearestRegion(smallCount, -1);
+    for (int i = 0; i < smallCount; ++i)
+        for (int u : landParts[small[i]])
             for (int v = 0; v < unitCount; ++v) {
                 if (unitRegion[v] < 0)
                     continue;
                 const double d = distance2(unitCentre[u], unitCentre[v], m.cols);
-                if (bestRegion < 0 || d < bestD) {
-                    bestD = d;
-                    bestRegion = unitRegion[v];
+                if (nearestRegion[i] < 0 || d < toRegion[i]) {
+                    toRegion[i] = d;
+                    nearestRegion[i] = unitRegion[v];
                 }
             }
-        for (int u : landParts[p])
-            landRegions[bestRegion].push_back(u);
+    std::vector<int> cluster(smallCount);
+    std::iota(cluster.begin(), cluster.end(), 0);
+    auto clusterOf = [&](int i) {
+        while (cluster[i] != i)
+            i = cluster[i] = cluster[cluster[i]];
+        return i;
+    };
+    for (int i = 0; i < smallCount; ++i)
+        for (int j = i + 1; j < smallCount; ++j) {
+            double d = -1;
+            for (int u : landParts[small[i]])
+                for (int v : landParts[small[j]]) {
+                    const double e = distance2(unitCentre[u], unitCentre[v], m.cols);
+                    if (d < 0 || e < d)
+                        d = e;
+                }
+            if (d < std::min(toRegion[i], toRegion[j])) {
+                const int ri = clusterOf(i), rj = clusterOf(j);
+                cluster[std::max(ri, rj)] = std::min(ri, rj);
+            }
+        }
+    for (int c = 0; c < smallCount; ++c) {
+        if (clusterOf(c) != c)
+            continue;
+        std::vector<int> members; // small parts of this cluster
+        int states = 0;
+        for (int i = c; i < smallCount; ++i)
+            if (clusterOf(i) == c) {
+                members.push_back(i);
+                states += static_cast<int>(landParts[small[i]].size());
+            }
+        if (states < 2 * kMinStatesPerRegion) {
+            for (int i : members)
+                for (int u : landParts[small[i]])
+                    landRegions[nearestRegion[i]].push_back(u);
+            continue;
+        }
+        // Regions of the archipelago: parts go to the nearest of seeds far apart.
+        const int k = std::max(1, (states + kStatesPerRegion / 2) / kStatesPerRegion);
+        std::vector<cv::Point2d> centre(members.size());
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            CentreSum sum;
+            for (int u : landParts[small[members[i]]])
+                sum.add(unitCentre[u].x, unitCentre[u].y, unitWeight[u], m.cols);
+            centre[i] = sum.centre(m.cols);
+        }
+        std::vector<std::size_t> seeds{0};
+        while (static_cast<int>(seeds.size()) < k) {
+            std::size_t best = 0;
+            double bestD = -1;
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                double d = -1;
+                for (std::size_t s : seeds) {
+                    const double e = distance2(centre[i], centre[s], m.cols);
+                    if (d < 0 || e < d)
+                        d = e;
+                }
+                if (d > bestD) {
+                    bestD = d;
+                    best = i;
+                }
+            }
+            if (bestD <= 0)
+                break;
+            seeds.push_back(best);
+        }
+        const std::size_t first = landRegions.size();
+        landRegions.resize(first + seeds.size());
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            std::size_t nearest = 0;
+            for (std::size_t s = 1; s < seeds.size(); ++s)
+                if (distance2(centre[i], centre[seeds[s]], m.cols) < distance2(centre[i], centre[seeds[nearest]], m.cols))
+                    nearest = s;
+            for (int u : landParts[small[members[i]]])
+                landRegions[first + nearest].push_back(u);
+        }
+        landRegions.erase(std::remove_if(landRegions.begin() + static_cast<long>(first), landRegions.end(),
+                                         [](const std::vector<int>& r) { return r.empty(); }),
+                          landRegions.end());
     }
     // Units to provinces.
     for (std::vector<int>& region : landRegions) {

@@ -273,23 +273,26 @@ TEST(GameMapRegions, LakesAndSmallIslandsJoinLandRegions)
         }
         EXPECT_GT(lakesBesideLand, 0) << c->name;
 
-        // Every land region holds states of a landmass of at least four states:
-        // the small islands were added to such regions.
+        // Every land region holds states of a landmass of at least four states
+        // (the small islands were added to such regions) or is an archipelago
+        // of at least eight states.
         const std::vector<int> landmass = stateLandmass(*mod);
         std::map<int, int> landmassSize;
         for (int l : landmass)
             ++landmassSize[l];
         int smallIslandStates = 0;
         std::map<int, bool> regionHasBigLand;
+        std::map<int, int> regionStates;
         for (std::size_t s = 0; s < mod->states.size(); ++s) {
             const int region = regionOf[mod->states[s].front()];
             const bool big = landmassSize[landmass[s]] >= 4;
             regionHasBigLand[region] = regionHasBigLand[region] || big;
+            ++regionStates[region];
             smallIslandStates += big ? 0 : 1;
         }
         EXPECT_GT(smallIslandStates, 0) << c->name << ": the world should have small islands";
         for (const auto& [region, hasBig] : regionHasBigLand)
-            EXPECT_TRUE(hasBig) << c->name << ": region " << region + 1 << " is only small islands";
+            EXPECT_TRUE(hasBig || regionStates[region] >= 8) << c->name << ": region " << region + 1 << " is only small islands";
     }
 }
 
@@ -434,6 +437,27 @@ TEST(GameMapWeather, SeasonsFollowTheHemisphereAndTheLand)
         EXPECT_EQ(north->weather[month].arcticWater, 0.0);
         EXPECT_EQ(south->weather[month].sandstorm, 0.0);
     }
+}
+
+TEST(GameMapRegions, ArchipelagoGetsItsOwnRegionALoneIslandJoinsTheMainland)
+{
+    std::vector<std::string> art(8, std::string(32, 'a'));
+    art[0].replace(0, 8, "AAAABBBB");
+    art[1].replace(0, 8, "CCCCDDDD");
+    art[3][9] = 'E';
+    art[4].replace(20, 7, "FxGxHxI");
+    art[6].replace(20, 7, "JxKxLxM");
+    for (std::string& row : art)
+        std::replace(row.begin(), row.end(), 'x', 'a');
+    test::FakeUserInterface ui;
+    Workspace ws(ui);
+    artWorld(ws, art, {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M"}, 8);
+    const gamemap::GameMap gm = gamemap::BuildGameMap(ws);
+    std::vector<std::vector<int>> land;
+    for (const gamemap::Region& r : gm.regions)
+        if (!r.naval)
+            land.push_back(r.provinces);
+    EXPECT_EQ(land, (std::vector<std::vector<int>>{{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10, 11, 12, 13}}));
 }
 
 TEST(GameMapBuildings, RowsInsideTheirProvincesWithTheRightCounts)
