@@ -1,8 +1,512 @@
 #include "terrainmap/TerrainMap.h"
 
+#include "core/Handlers.h"
+#include "imaging/Palettes.h"
+#include "relief/RowBands.h"
+#include "terrainmap/BitMask.h"
+
+#include <array>
+#include <bitset>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+
 namespace vm {
 
-void ButtonGenerateTerrain_Pressed(Workspace&) {}
+namespace {
+
+// The map is built as one written index per pixel and turned into colours at
+// the end: a third of the memory traffic of the colour image, same result.
+enum : uchar {
+    Grass = 0,
+    DenseForest = 1,
+    InnerHills = 2,
+    Desert = 3,
+    Forest = 4,
+    Farmland = 5,
+    DesertSpeckle = 7,
+    Marsh = 9,
+    MountainMid = 11,
+    Boundary = 12,
+    Urban = 13,
+    Ocean = 15,
+    MountainHigh = 16,
+    Hills = 17,
+    MountainLow = 20,
+    Jungle = 21,
+};
+
+constexpr int BandRows = 64;
+
+// The mark TerrainFloodFill leaves on filled pixels (#9644C0).
+const cv::Vec3b FillMark{192, 68, 150};
+
+// The flood fill itself: paint(p) for every pixel of the region, level by
+// level, neighbours in the order (x, y + 1), (x, y - 1), (x + 1, y), (x - 1, y).
+template <class Paint>
+void FloodRegion(cv::Mat& Map1, cv::Point pos, Paint paint)
+{
+    if (pos.x < 0 || pos.y < 0 || pos.x >= Map1.cols || pos.y >= Map1.rows)
+        return;
+    const int rows = Map1.rows, cols = Map1.cols;
+    const cv::Vec3b target = Map1.at<cv::Vec3b>(pos);
+    // A region that already has the mark colour cannot be told apart from
+    // its filled pixels by colour: keep a record of them instead.
+    std::vector<uchar> visited;
+    if (target == FillMark)
+        visited.assign(static_cast<std::size_t>(rows) * cols, 0);
+    std::vector<cv::Point> current{pos}, next;
+    while (!current.empty()) {
+        next.clear();
+        for (const cv::Point& p : current) {
+            cv::Vec3b& c = Map1.at<cv::Vec3b>(p);
+            if (c != target)
+                continue;
+            if (!visited.empty()) {
+                uchar& v = visited[static_cast<std::size_t>(p.y) * cols + p.x];
+                if (v)
+                    continue;
+                v = 1;
+            }
+            c = FillMark;
+            paint(p);
+            if (p.y + 1 < rows)
+                next.emplace_back(p.x, p.y + 1);
+            if (p.y > 0)
+                next.emplace_back(p.x, p.y - 1);
+            if (p.x + 1 < cols)
+                next.emplace_back(p.x + 1, p.y);
+            if (p.x > 0)
+                next.emplace_back(p.x - 1, p.y);
+        }
+        std::swap(current, next);
+    }
+}
+
+uchar BaseTerrain(const cv::Vec3b& t, uchar height)
+{
+    if (t == colour::Desert)
+        return Desert;
+    if (t == colour::Jungle || t == colour::Forest)
+        return Forest;
+    if (t == colour::Hills)
+        return Hills;
+    if (t == colour::Marsh)
+        return Marsh;
+    if (t == colour::Mountain)
+        return height < 130 ? MountainLow : (height < 170 ? MountainMid : MountainHigh);
+    return Grass;
+}
+
+// Random pixels: a random row is a draw % rows, a random column a draw %
+// columns, a pixel a row followed by a column.
+class Picker {
+public:
+    Picker(RandomSource& rng, const cv::Mat& idx) : rng_(rng), idx_(idx), rowOf_(32768), colOf_(32768)
+    {
+        for (int d = 0; d < 32768; ++d) {
+            rowOf_[d] = d % idx.rows;
+            colOf_[d] = d % idx.cols;
+        }
+    }
+
+    int row() { return rowOf_[rng_.next()]; }
+    int col() { return colOf_[rng_.next()]; }
+    cv::Point pixel()
+    {
+        const int y = row();
+        return cv::Point(col(), y);
+    }
+
+    // Draws random pixels until one has index v. Each try takes two draws,
+    // so after 2^31 tries the generator is back where it started and would
+    // repeat the same pixels for ever: false then.
+    bool pixelOf(uchar v, cv::Point& p)
+    {
+        const uchar* data = idx_.data;
+        const std::size_t step = idx_.step;
+        for (std::uint32_t n = 0; n < 0x80000000u; ++n) {
+            const int y = rowOf_[rng_.next()];
+            const int x = colOf_[rng_.next()];
+            if (data[y * step + x] == v) {
+                p = cv::Point(x, y);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    RandomSource& rng_;
+    const cv::Mat& idx_;
+    std::vector<int> rowOf_, colOf_;
+};
+
+// Displacements by angle (0..359 degrees) and length (0..32).
+class Displacements {
+public:
+    Displacements()
+    {
+        for (int a = 0; a < 360; ++a) {
+            const cv::Matx22d r = RotMat(a, 0);
+            for (int len = 0; len <= MaxLen; ++len)
+                table_[a][len] = Mat2Point(r * Point2Mat(cv::Point(0, len)));
+        }
+    }
+    cv::Point operator()(int angle, int len) const { return table_[angle][len]; }
+
+private:
+    static constexpr int MaxLen = 32;
+    std::array<std::array<cv::Point, MaxLen + 1>, 360> table_;
+};
+
+void PaintDisc(cv::Mat& idx, cv::Point c, int radius, uchar v)
+{
+    ForDiscSpans(c.x, c.y, radius, idx.rows, idx.cols,
+                 [&](int y, int x0, int x1) { std::memset(idx.ptr<uchar>(y) + x0, v, x1 - x0 + 1); });
+}
+
+bool Inside(const cv::Mat& m, cv::Point p)
+{
+    return p.x >= 0 && p.y >= 0 && p.x < m.cols && p.y < m.rows;
+}
+
+long Count(const cv::Mat& idx, uchar v)
+{
+    std::vector<long> perRow(idx.rows, 0);
+    ForRowBands(idx.rows, BandRows, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uchar* r = idx.ptr<uchar>(y);
+            long n = 0;
+            for (int x = 0; x < idx.cols; ++x)
+                n += r[x] == v;
+            perRow[y] = n;
+        }
+    });
+    long total = 0;
+    for (long n : perRow)
+        total += n;
+    return total;
+}
+
+template <class Test>
+BitMask MaskOf(const cv::Mat& idx, Test in)
+{
+    BitMask m(idx.rows, idx.cols);
+    ForRowBands(idx.rows, BandRows, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uchar* r = idx.ptr<uchar>(y);
+            std::uint64_t* w = m.row(y);
+            for (int x = 0; x < idx.cols; ++x)
+                if (in(r[x]))
+                    w[x >> 6] |= std::uint64_t(1) << (x & 63);
+        }
+    });
+    return m;
+}
+
+// The dilation that paints a disc of the given radius around every set pixel.
+std::vector<KernelRun> DiscSpread(int radius)
+{
+    std::vector<KernelRun> runs;
+    for (const DiscRow& r : DiscRows(radius))
+        runs.push_back({-r.dy, -r.x1, -r.x0});
+    return runs;
+}
+
+void Stage(Workspace& ws, const char* label, int progress)
+{
+    std::cout << label << std::endl;
+    ws.ui.setProgress(ProgressBar::TerrainMap, progress);
+}
+
+void WarnUnreachable(Workspace& ws, const std::string& stage)
+{
+    ws.ui.information(terrainmap::WarningTitle,
+                      "The " + stage +
+                          " step stopped early: the random pixels it draws never reached a pixel of "
+                          "the terrain it works on. The rest of the terrain map was generated as usual.");
+}
+
+} // namespace
+
+namespace terrainmap {
+std::string BoundaryWarningText(long placed, long planned)
+{
+    return "The desert borders could not be spread into the grassland around them: " +
+           std::to_string(BoundaryFailureLimit) + " tries found no grass within reach, so only " +
+           std::to_string(placed) + " of " + std::to_string(planned) +
+           " border patches were placed. The rest of the terrain map was generated as usual.";
+}
+} // namespace terrainmap
+
+cv::Matx22d RotMat(double angle, int Units)
+{
+    const double t = Units == 0 ? angle * 3.14159265 / 180 : angle;
+    return cv::Matx22d(std::cos(t), -std::sin(t), std::sin(t), std::cos(t));
+}
+
+cv::Matx21d Point2Mat(cv::Point p)
+{
+    return cv::Matx21d(p.x, p.y);
+}
+
+cv::Point Mat2Point(cv::Matx21d m)
+{
+    return cv::Point(static_cast<int>(std::trunc(m(0))), static_cast<int>(std::trunc(m(1))));
+}
+
+void TerrainFloodFill(cv::Mat& Map1, cv::Mat& Map2, cv::Point pos, cv::Vec3b FillColour)
+{
+    FloodRegion(Map1, pos, [&](cv::Point p) { Map2.at<cv::Vec3b>(p) = FillColour; });
+}
+
+cv::Mat GenerateTerrainMap(Workspace& ws)
+{
+    const cv::Mat& land = ws.LandMap;
+    const cv::Mat& input = ws.TerrainInput;
+    const int rows = land.rows, cols = land.cols;
+    RandomSource rng = ws.random;
+    const Displacements displacement;
+
+    ws.ui.showProgress(ProgressBar::TerrainMap);
+    ws.ui.setProgress(ProgressBar::TerrainMap, 0);
+    cv::Mat idx(rows, cols, CV_8UC1, cv::Scalar(Ocean));
+    Picker pick(rng, idx);
+
+    // Grass on land and in discs of radius 5 around every coast pixel, then
+    // the base terrain by biome on all of it.
+    Stage(ws, "\t-Grass...", 10);
+    BitMask onLand(rows, cols), coast(rows, cols);
+    ForRowBands(rows, BandRows, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const cv::Vec3b* l = land.ptr<cv::Vec3b>(y);
+            const cv::Vec3b* up = y > 0 ? land.ptr<cv::Vec3b>(y - 1) : nullptr;
+            const cv::Vec3b* down = y + 1 < rows ? land.ptr<cv::Vec3b>(y + 1) : nullptr;
+            for (int x = 0; x < cols; ++x) {
+                if (l[x] != colour::Land)
+                    continue;
+                onLand.set(x, y);
+                if ((x > 0 && l[x - 1] != colour::Land) || (x + 1 < cols && l[x + 1] != colour::Land) ||
+                    (up && up[x] != colour::Land) || (down && down[x] != colour::Land))
+                    coast.set(x, y);
+            }
+        }
+    });
+    const BitMask shore = Dilate(coast, DiscSpread(5));
+
+    Stage(ws, "\t-Base Terrain...", 20);
+    ForRowBands(rows, BandRows, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const cv::Vec3b* t = input.ptr<cv::Vec3b>(y);
+            const uchar* h = ws.HeightMap.ptr<uchar>(y);
+            uchar* r = idx.ptr<uchar>(y);
+            for (int x = 0; x < cols; ++x)
+                if (onLand.get(x, y) || shore.get(x, y))
+                    r[x] = BaseTerrain(t[x], h[x]);
+        }
+    });
+
+    Stage(ws, "\t-Forests and Jungles...", 30);
+    {
+        const BitMask interior =
+            Erode(Dilate(MaskOf(idx, [](uchar v) { return v == Forest; }), EllipseRuns(30)), EllipseRuns(60));
+        ForRowBands(rows, BandRows, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const cv::Vec3b* t = input.ptr<cv::Vec3b>(y);
+                uchar* r = idx.ptr<uchar>(y);
+                for (int x = 0; x < cols; ++x) {
+                    if (t[x] == colour::Jungle)
+                        r[x] = Jungle;
+                    else if (r[x] == Forest && interior.get(x, y))
+                        r[x] = DenseForest;
+                }
+            }
+        });
+    }
+
+    Stage(ws, "\t-Hills...", 40);
+    {
+        const BitMask interior = Erode(Dilate(MaskOf(idx,
+                                                     [](uchar v) {
+                                                         return v == Hills || v == MountainLow ||
+                                                                v == MountainMid || v == MountainHigh;
+                                                     }),
+                                              EllipseRuns(30)),
+                                       EllipseRuns(60));
+        ForRowBands(rows, BandRows, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                uchar* r = idx.ptr<uchar>(y);
+                for (int x = 0; x < cols; ++x)
+                    if (r[x] == Hills && interior.get(x, y))
+                        r[x] = InnerHills;
+            }
+        });
+    }
+
+    Stage(ws, "\t-Desert Boundry...", 50);
+    {
+        // Discs only ever replace desert, so rows without desert can be skipped.
+        std::vector<char> hasDesert(rows, 0);
+        ForRowBands(rows, BandRows, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                hasDesert[y] = std::memchr(idx.ptr<uchar>(y), Desert, cols) != nullptr;
+        });
+        auto open = [](uchar v) { return v != Desert && v != Boundary; };
+        for (int y = 0; y < rows; ++y) {
+            if (!hasDesert[y])
+                continue;
+            uchar* r = idx.ptr<uchar>(y);
+            const uchar* up = y > 0 ? idx.ptr<uchar>(y - 1) : nullptr;
+            const uchar* down = y + 1 < rows ? idx.ptr<uchar>(y + 1) : nullptr;
+            for (int x = 0; x < cols; ++x) {
+                if (r[x] != Desert)
+                    continue;
+                if ((x > 0 && open(r[x - 1])) || (x + 1 < cols && open(r[x + 1])) || (up && open(up[x])) ||
+                    (down && open(down[x])))
+                    PaintDisc(idx, cv::Point(x, y), rng.next() % 5, Boundary);
+            }
+        }
+
+        // Widen the boundary into the grass next to it.
+        const long planned = Count(idx, Boundary) / 10;
+        long placed = 0, failed = 0;
+        while (placed < planned) {
+            cv::Point p;
+            if (!pick.pixelOf(Boundary, p)) {
+                WarnUnreachable(ws, "desert boundary");
+                break;
+            }
+            const int len = rng.next() % 30 + 3;
+            const cv::Point q = p + displacement(rng.next() % 360, len);
+            if (Inside(idx, q) && idx.at<uchar>(q) == Grass) {
+                PaintDisc(idx, q, rng.next() % 2, Boundary);
+                ++placed;
+            } else if (++failed == terrainmap::BoundaryFailureLimit) {
+                ws.ui.information(terrainmap::WarningTitle, terrainmap::BoundaryWarningText(placed, planned));
+                break;
+            }
+        }
+    }
+
+    Stage(ws, "\t-Desert Speckling...", 60);
+    {
+        // A random walk over the desert, a speckle at every step.
+        const long speckles = Count(idx, Desert) / 200;
+        cv::Point at = pick.pixel();
+        for (long k = 0; k < speckles; ++k) {
+            if (idx.at<uchar>(at) != Desert && !pick.pixelOf(Desert, at)) {
+                WarnUnreachable(ws, "desert speckling");
+                break;
+            }
+            PaintDisc(idx, at, rng.next() % 3 + 2, DesertSpeckle);
+            const cv::Point q = at + displacement(rng.next() % 360, 10);
+            at = Inside(idx, q) ? q : pick.pixel();
+        }
+
+        // Scatter small speckles around them, on desert input only.
+        const long tries = Count(idx, DesertSpeckle);
+        for (long k = 0; k < tries; ++k) {
+            cv::Point p;
+            if (!pick.pixelOf(DesertSpeckle, p)) {
+                WarnUnreachable(ws, "desert speckling");
+                break;
+            }
+            const cv::Point q = p + displacement(rng.next() % 360, 10);
+            if (Inside(idx, q) && input.at<cv::Vec3b>(q) == colour::Desert)
+                PaintDisc(idx, q, rng.next() % 2, DesertSpeckle);
+        }
+    }
+
+    Stage(ws, "\t-Forest Speckling...", 70);
+    {
+        const long tries = Count(idx, Forest);
+        for (long k = 0; k < tries; ++k) {
+            cv::Point p;
+            if (!pick.pixelOf(Forest, p)) {
+                WarnUnreachable(ws, "forest speckling");
+                break;
+            }
+            const int len = rng.next() % 30 + 3;
+            const cv::Point q = p + displacement(rng.next() % 360, len);
+            if (Inside(idx, q) && idx.at<uchar>(q) == DenseForest)
+                PaintDisc(idx, q, rng.next() % 2, Forest);
+        }
+    }
+
+    Stage(ws, "\t-Urban Provinces...", 80);
+    {
+        cv::Mat provinces;
+        for (const Prov& p : ws.LandProvinces) {
+            if (p.TerrainColour != colour::Urban)
+                continue;
+            if (provinces.empty())
+                provinces = ws.ProvinceMap.clone();
+            FloodRegion(provinces, p.Position, [&](cv::Point q) { idx.at<uchar>(q) = Urban; });
+        }
+    }
+
+    Stage(ws, "\t-Farms...", 90);
+    {
+        BitMask farms = MaskOf(idx, [](uchar v) { return v == Grass; });
+        long grass = 0;
+        for (std::uint64_t w : farms.bits)
+            grass += static_cast<long>(std::bitset<64>(w).count());
+        farms = Dilate(Erode(farms, EllipseRuns(10)), EllipseRuns(5));
+        for (long k = 0; k < grass / 500; ++k) {
+            const int y = pick.row();
+            const int x = pick.col();
+            farms.clear(x, y);
+            ForDiscSpans(x, y, rng.next() % 30 + 10, rows, cols,
+                         [&](int yy, int x0, int x1) { farms.fill(yy, x0, x1, false); });
+        }
+        farms = Dilate(Erode(farms, EllipseRuns(30)), EllipseRuns(20));
+        ForRowBands(rows, BandRows, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                uchar* r = idx.ptr<uchar>(y);
+                for (int x = 0; x < cols; ++x)
+                    if (farms.get(x, y))
+                        r[x] = Farmland;
+            }
+        });
+    }
+
+    std::array<cv::Vec3b, 256> colourOf{};
+    for (const IndexedColour& c : TerrainMapColours)
+        colourOf[c.index] = c.colour;
+    cv::Mat map(rows, cols, CV_8UC3);
+    ForRowBands(rows, BandRows, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uchar* r = idx.ptr<uchar>(y);
+            cv::Vec3b* out = map.ptr<cv::Vec3b>(y);
+            for (int x = 0; x < cols; ++x)
+                out[x] = colourOf[r[x]];
+        }
+    });
+    ws.random = rng;
+    ws.ui.hideProgress(ProgressBar::TerrainMap);
+    return map;
+}
+
+void ButtonGenerateTerrain_Pressed(Workspace& ws)
+{
+    if (RequireLandMap(ws) &&
+        Require(ws, ws.TerrainInputValid, "Terrain Map Error",
+                "Terrain map required. Go to the Terrain Input tab and load a valid file.") &&
+        Require(ws, ws.HeightMapValid, "Height Map Error",
+                "Height map required. Go to the Height Map tab and load/generate a valid file.") &&
+        Require(ws, ws.ProvinceMapValid, "Province Map Error",
+                "Province map required. Go to the Province Map tab and load/generate a valid file.") &&
+        RequireLandSize(ws, ws.TerrainInput, "Terrain Map", "Terrain Input") &&
+        RequireLandSize(ws, ws.HeightMap, "Height Map", "Height Map") &&
+        RequireLandSize(ws, ws.ProvinceMap, "Province Map", "Province Map")) {
+        ws.TerrainMap = GenerateTerrainMap(ws);
+        ws.TerrainMapValid = true;
+    }
+    ws.ui.showMap(ws.TerrainMap, Display::TerrainMap, ws.TerrainMapValid);
+}
+
 void ButtonTerrainMapOpenFile_Pressed(Workspace&) {}
 
 } // namespace vm
