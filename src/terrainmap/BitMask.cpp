@@ -86,16 +86,49 @@ void ShiftOr(std::uint64_t* dst, int dstWords, const std::uint64_t* src, int src
 
 } // namespace
 
-BitMask Dilate(const BitMask& src, const std::vector<KernelRun>& runs)
+namespace {
+
+bool AllZero(const std::uint64_t* row, int words)
 {
-    BitMask out(src.rows, src.cols);
+    for (int j = 0; j < words; ++j)
+        if (row[j])
+            return false;
+    return true;
+}
+
+bool AllOnes(const std::uint64_t* row, int words, std::uint64_t lastMask)
+{
+    for (int j = 0; j + 1 < words; ++j)
+        if (~row[j])
+            return false;
+    return row[words - 1] == lastMask;
+}
+
+void Invert(BitMask& m)
+{
+    const std::uint64_t lastMask = m.lastWordMask();
+    for (int y = 0; y < m.rows; ++y) {
+        std::uint64_t* r = m.row(y);
+        for (int j = 0; j < m.words; ++j)
+            r[j] = ~r[j];
+        r[m.words - 1] &= lastMask;
+    }
+}
+
+// out = the dilation of src; out has src's size.
+void DilateInto(const BitMask& src, const std::vector<KernelRun>& runs, BitMask& out)
+{
+    std::fill(out.bits.begin(), out.bits.end(), 0);
     if (runs.empty() || src.rows == 0 || src.cols == 0)
-        return out;
-    int minDy = runs[0].dy, maxDy = runs[0].dy, maxW = 1;
+        return;
+    int minDy = runs[0].dy, maxDy = runs[0].dy, maxW = 1, minL = 0;
+    bool centred = true; // every run covers its own column
     for (const KernelRun& r : runs) {
         minDy = std::min(minDy, r.dy);
         maxDy = std::max(maxDy, r.dy);
         maxW = std::max(maxW, r.R - r.L + 1);
+        minL = std::min(minL, r.L);
+        centred = centred && r.L <= 0 && r.R >= 0;
     }
     std::vector<std::vector<KernelRun>> byWidth(maxW + 1);
     for (const KernelRun& r : runs)
@@ -105,9 +138,6 @@ BitMask Dilate(const BitMask& src, const std::vector<KernelRun>& runs)
     const std::uint64_t lastMask = src.lastWordMask();
     // The windows are kept from pad words left of the row on, so that a
     // window starting left of the image still sees the pixels inside it.
-    int minL = 0;
-    for (const KernelRun& r : runs)
-        minL = std::min(minL, r.L);
     const int pad = (-minL + 63) / 64;
     const int extWords = pad + words;
     // Few large bands: each band reads maxDy - minDy rows beyond its own.
@@ -115,13 +145,31 @@ BitMask Dilate(const BitMask& src, const std::vector<KernelRun>& runs)
     ForRowBands(src.rows, bandRows, [&](int y0, int y1) {
         std::vector<std::uint64_t> S(extWords, 0), G(extWords);
         const int s0 = std::max(0, y0 + minDy), s1 = std::min(src.rows, y1 + maxDy);
+        // 0: nothing set, 1: some, 2: everything set.
+        std::vector<char> kind(s1 - s0);
+        // Output rows that a full source row fills completely.
+        std::vector<char> full(y1 - y0, 0);
         for (int s = s0; s < s1; ++s) {
             const std::uint64_t* row = src.row(s);
-            bool any = false;
-            for (int j = 0; j < words && !any; ++j)
-                any = row[j] != 0;
-            if (!any)
+            kind[s - s0] = AllZero(row, words) ? 0 : (centred && AllOnes(row, words, lastMask) ? 2 : 1);
+            if (kind[s - s0] == 2)
+                for (const KernelRun& r : runs) {
+                    const int y = s - r.dy;
+                    if (y >= y0 && y < y1)
+                        full[y - y0] = 1;
+                }
+        }
+        for (int s = s0; s < s1; ++s) {
+            if (kind[s - s0] != 1)
                 continue;
+            bool needed = false;
+            for (const KernelRun& r : runs) {
+                const int y = s - r.dy;
+                needed = needed || (y >= y0 && y < y1 && !full[y - y0]);
+            }
+            if (!needed)
+                continue;
+            const std::uint64_t* row = src.row(s);
             std::copy(row, row + words, S.begin() + pad);
             // G holds the OR of S over the window [x, x + w - 1].
             std::copy(S.begin(), S.end(), G.begin());
@@ -130,35 +178,49 @@ BitMask Dilate(const BitMask& src, const std::vector<KernelRun>& runs)
                     ShiftOr(G.data(), extWords, S.data(), extWords, w - 1);
                 for (const KernelRun& r : byWidth[w]) {
                     const int y = s - r.dy;
-                    if (y >= y0 && y < y1)
+                    if (y >= y0 && y < y1 && !full[y - y0])
                         ShiftOr(out.row(y), words, G.data(), extWords, r.L + 64 * pad);
                 }
             }
         }
-        for (int y = y0; y < y1; ++y)
-            out.row(y)[words - 1] &= lastMask;
+        for (int y = y0; y < y1; ++y) {
+            std::uint64_t* r = out.row(y);
+            if (full[y - y0])
+                std::fill(r, r + words, ~std::uint64_t(0));
+            r[words - 1] &= lastMask;
+        }
     });
+}
+
+} // namespace
+
+void Morphology::dilate(BitMask& mask, const std::vector<KernelRun>& runs)
+{
+    if (work_.rows != mask.rows || work_.cols != mask.cols)
+        work_ = BitMask(mask.rows, mask.cols);
+    DilateInto(mask, runs, work_);
+    std::swap(mask.bits, work_.bits);
+}
+
+void Morphology::erode(BitMask& mask, const std::vector<KernelRun>& runs)
+{
+    // A pixel survives unless some in-image pixel under the kernel is out.
+    Invert(mask);
+    dilate(mask, runs);
+    Invert(mask);
+}
+
+BitMask Dilate(const BitMask& src, const std::vector<KernelRun>& runs)
+{
+    BitMask out = src;
+    Morphology().dilate(out, runs);
     return out;
 }
 
 BitMask Erode(const BitMask& src, const std::vector<KernelRun>& runs)
 {
-    // A pixel survives unless some in-image pixel under the kernel is out.
-    BitMask inverse = src;
-    const std::uint64_t lastMask = src.lastWordMask();
-    for (int y = 0; y < src.rows; ++y) {
-        std::uint64_t* r = inverse.row(y);
-        for (int j = 0; j < src.words; ++j)
-            r[j] = ~r[j];
-        r[src.words - 1] &= lastMask;
-    }
-    BitMask out = Dilate(inverse, runs);
-    for (int y = 0; y < out.rows; ++y) {
-        std::uint64_t* r = out.row(y);
-        for (int j = 0; j < out.words; ++j)
-            r[j] = ~r[j];
-        r[out.words - 1] &= lastMask;
-    }
+    BitMask out = src;
+    Morphology().erode(out, runs);
     return out;
 }
 

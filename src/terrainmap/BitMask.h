@@ -43,6 +43,16 @@ std::vector<KernelRun> KernelRuns(const cv::Mat& kernel, cv::Point anchor = cv::
 BitMask Dilate(const BitMask& src, const std::vector<KernelRun>& runs);
 BitMask Erode(const BitMask& src, const std::vector<KernelRun>& runs);
 
+// The same in place, keeping one working mask across calls.
+class Morphology {
+public:
+    void dilate(BitMask& mask, const std::vector<KernelRun>& runs);
+    void erode(BitMask& mask, const std::vector<KernelRun>& runs);
+
+private:
+    BitMask work_;
+};
+
 // The runs of cv::getStructuringElement(cv::MORPH_ELLIPSE, {size, size}).
 std::vector<KernelRun> EllipseRuns(int size);
 

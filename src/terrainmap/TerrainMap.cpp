@@ -42,34 +42,32 @@ constexpr int BandRows = 64;
 // The mark TerrainFloodFill leaves on filled pixels (#9644C0).
 const cv::Vec3b FillMark{192, 68, 150};
 
-// The flood fill itself: paint(p) for every pixel of the region, level by
-// level, neighbours in the order (x, y + 1), (x, y - 1), (x + 1, y), (x - 1, y).
-template <class Paint>
-void FloodRegion(cv::Mat& Map1, cv::Point pos, Paint paint)
+// The flood fill itself over a map given by colourAt(p), marking filled
+// pixels with mark(p) and painting them with paint(p); level by level,
+// neighbours in the order (x, y + 1), (x, y - 1), (x + 1, y), (x - 1, y).
+template <class ColourAt, class Mark, class Paint>
+void FloodRegion(int rows, int cols, cv::Point pos, ColourAt colourAt, Mark mark, Paint paint)
 {
-    if (pos.x < 0 || pos.y < 0 || pos.x >= Map1.cols || pos.y >= Map1.rows)
+    if (pos.x < 0 || pos.y < 0 || pos.x >= cols || pos.y >= rows)
         return;
-    const int rows = Map1.rows, cols = Map1.cols;
-    const cv::Vec3b target = Map1.at<cv::Vec3b>(pos);
+    const cv::Vec3b target = colourAt(pos);
     // A region that already has the mark colour cannot be told apart from
     // its filled pixels by colour: keep a record of them instead.
-    std::vector<uchar> visited;
+    BitMask visited;
     if (target == FillMark)
-        visited.assign(static_cast<std::size_t>(rows) * cols, 0);
+        visited = BitMask(rows, cols);
     std::vector<cv::Point> current{pos}, next;
     while (!current.empty()) {
         next.clear();
         for (const cv::Point& p : current) {
-            cv::Vec3b& c = Map1.at<cv::Vec3b>(p);
-            if (c != target)
+            if (colourAt(p) != target)
                 continue;
-            if (!visited.empty()) {
-                uchar& v = visited[static_cast<std::size_t>(p.y) * cols + p.x];
-                if (v)
+            if (!visited.bits.empty()) {
+                if (visited.get(p.x, p.y))
                     continue;
-                v = 1;
+                visited.set(p.x, p.y);
             }
-            c = FillMark;
+            mark(p);
             paint(p);
             if (p.y + 1 < rows)
                 next.emplace_back(p.x, p.y + 1);
@@ -103,11 +101,11 @@ uchar BaseTerrain(const cv::Vec3b& t, uchar height)
 // columns, a pixel a row followed by a column.
 class Picker {
 public:
-    Picker(RandomSource& rng, const cv::Mat& idx) : rng_(rng), idx_(idx), rowOf_(32768), colOf_(32768)
+    Picker(RandomSource& rng, int rows, int cols) : rng_(rng), rowOf_(32768), colOf_(32768)
     {
         for (int d = 0; d < 32768; ++d) {
-            rowOf_[d] = d % idx.rows;
-            colOf_[d] = d % idx.cols;
+            rowOf_[d] = static_cast<std::uint16_t>(d % rows);
+            colOf_[d] = static_cast<std::uint16_t>(d % cols);
         }
     }
 
@@ -119,28 +117,30 @@ public:
         return cv::Point(col(), y);
     }
 
-    // Draws random pixels until one has index v. Each try takes two draws,
-    // so after 2^31 tries the generator is back where it started and would
-    // repeat the same pixels for ever: false then.
-    bool pixelOf(uchar v, cv::Point& p)
+    // Draws random pixels until one is set in `in`. Each try takes two
+    // draws, so after 2^31 tries the generator is back where it started and
+    // would repeat the same pixels for ever: false then.
+    bool pixelIn(const BitMask& in, cv::Point& p)
     {
-        const uchar* data = idx_.data;
-        const std::size_t step = idx_.step;
+        const std::uint64_t* bits = in.bits.data();
+        const std::size_t words = static_cast<std::size_t>(in.words);
+        RandomSource rng = rng_;
         for (std::uint32_t n = 0; n < 0x80000000u; ++n) {
-            const int y = rowOf_[rng_.next()];
-            const int x = colOf_[rng_.next()];
-            if (data[y * step + x] == v) {
+            const int y = rowOf_[rng.next()];
+            const int x = colOf_[rng.next()];
+            if ((bits[y * words + (x >> 6)] >> (x & 63)) & 1u) {
+                rng_ = rng;
                 p = cv::Point(x, y);
                 return true;
             }
         }
+        rng_ = rng;
         return false;
     }
 
 private:
     RandomSource& rng_;
-    const cv::Mat& idx_;
-    std::vector<int> rowOf_, colOf_;
+    std::vector<std::uint16_t> rowOf_, colOf_;
 };
 
 // Displacements by angle (0..359 degrees) and length (0..32).
@@ -161,10 +161,15 @@ private:
     std::array<std::array<cv::Point, MaxLen + 1>, 360> table_;
 };
 
-void PaintDisc(cv::Mat& idx, cv::Point c, int radius, uchar v)
+// Paints a disc of index v; where `track` is given, sets (or clears) the
+// disc's pixels in it too, so that it keeps showing one index.
+void PaintDisc(cv::Mat& idx, cv::Point c, int radius, uchar v, BitMask* track = nullptr, bool set = true)
 {
-    ForDiscSpans(c.x, c.y, radius, idx.rows, idx.cols,
-                 [&](int y, int x0, int x1) { std::memset(idx.ptr<uchar>(y) + x0, v, x1 - x0 + 1); });
+    ForDiscSpans(c.x, c.y, radius, idx.rows, idx.cols, [&](int y, int x0, int x1) {
+        std::memset(idx.ptr<uchar>(y) + x0, v, x1 - x0 + 1);
+        if (track)
+            track->fill(y, x0, x1, set);
+    });
 }
 
 bool Inside(const cv::Mat& m, cv::Point p)
@@ -172,23 +177,15 @@ bool Inside(const cv::Mat& m, cv::Point p)
     return p.x >= 0 && p.y >= 0 && p.x < m.cols && p.y < m.rows;
 }
 
-long Count(const cv::Mat& idx, uchar v)
+long Count(const BitMask& m)
 {
-    std::vector<long> perRow(idx.rows, 0);
-    ForRowBands(idx.rows, BandRows, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uchar* r = idx.ptr<uchar>(y);
-            long n = 0;
-            for (int x = 0; x < idx.cols; ++x)
-                n += r[x] == v;
-            perRow[y] = n;
-        }
-    });
-    long total = 0;
-    for (long n : perRow)
-        total += n;
-    return total;
+    long n = 0;
+    for (std::uint64_t w : m.bits)
+        n += static_cast<long>(std::bitset<64>(w).count());
+    return n;
 }
+
+BitMask MaskOfIndex(const cv::Mat& idx, uchar v);
 
 template <class Test>
 BitMask MaskOf(const cv::Mat& idx, Test in)
@@ -204,6 +201,11 @@ BitMask MaskOf(const cv::Mat& idx, Test in)
         }
     });
     return m;
+}
+
+BitMask MaskOfIndex(const cv::Mat& idx, uchar v)
+{
+    return MaskOf(idx, [v](uchar u) { return u == v; });
 }
 
 // The dilation that paints a disc of the given radius around every set pixel.
@@ -259,7 +261,9 @@ cv::Point Mat2Point(cv::Matx21d m)
 
 void TerrainFloodFill(cv::Mat& Map1, cv::Mat& Map2, cv::Point pos, cv::Vec3b FillColour)
 {
-    FloodRegion(Map1, pos, [&](cv::Point p) { Map2.at<cv::Vec3b>(p) = FillColour; });
+    FloodRegion(
+        Map1.rows, Map1.cols, pos, [&](cv::Point p) { return Map1.at<cv::Vec3b>(p); },
+        [&](cv::Point p) { Map1.at<cv::Vec3b>(p) = FillMark; }, [&](cv::Point p) { Map2.at<cv::Vec3b>(p) = FillColour; });
 }
 
 cv::Mat GenerateTerrainMap(Workspace& ws)
@@ -268,17 +272,18 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
     const cv::Mat& input = ws.TerrainInput;
     const int rows = land.rows, cols = land.cols;
     RandomSource rng = ws.random;
+    Picker pick(rng, rows, cols);
     const Displacements displacement;
+    Morphology morph;
 
     ws.ui.showProgress(ProgressBar::TerrainMap);
     ws.ui.setProgress(ProgressBar::TerrainMap, 0);
     cv::Mat idx(rows, cols, CV_8UC1, cv::Scalar(Ocean));
-    Picker pick(rng, idx);
 
     // Grass on land and in discs of radius 5 around every coast pixel, then
     // the base terrain by biome on all of it.
     Stage(ws, "\t-Grass...", 10);
-    BitMask onLand(rows, cols), coast(rows, cols);
+    BitMask onLand(rows, cols), shore(rows, cols);
     ForRowBands(rows, BandRows, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const cv::Vec3b* l = land.ptr<cv::Vec3b>(y);
@@ -290,11 +295,11 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
                 onLand.set(x, y);
                 if ((x > 0 && l[x - 1] != colour::Land) || (x + 1 < cols && l[x + 1] != colour::Land) ||
                     (up && up[x] != colour::Land) || (down && down[x] != colour::Land))
-                    coast.set(x, y);
+                    shore.set(x, y);
             }
         }
     });
-    const BitMask shore = Dilate(coast, DiscSpread(5));
+    morph.dilate(shore, DiscSpread(5));
 
     Stage(ws, "\t-Base Terrain...", 20);
     ForRowBands(rows, BandRows, [&](int y0, int y1) {
@@ -310,8 +315,9 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
 
     Stage(ws, "\t-Forests and Jungles...", 30);
     {
-        const BitMask interior =
-            Erode(Dilate(MaskOf(idx, [](uchar v) { return v == Forest; }), EllipseRuns(30)), EllipseRuns(60));
+        BitMask interior = MaskOfIndex(idx, Forest);
+        morph.dilate(interior, EllipseRuns(30));
+        morph.erode(interior, EllipseRuns(60));
         ForRowBands(rows, BandRows, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const cv::Vec3b* t = input.ptr<cv::Vec3b>(y);
@@ -328,13 +334,11 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
 
     Stage(ws, "\t-Hills...", 40);
     {
-        const BitMask interior = Erode(Dilate(MaskOf(idx,
-                                                     [](uchar v) {
-                                                         return v == Hills || v == MountainLow ||
-                                                                v == MountainMid || v == MountainHigh;
-                                                     }),
-                                              EllipseRuns(30)),
-                                       EllipseRuns(60));
+        BitMask interior = MaskOf(idx, [](uchar v) {
+            return v == Hills || v == MountainLow || v == MountainMid || v == MountainHigh;
+        });
+        morph.dilate(interior, EllipseRuns(30));
+        morph.erode(interior, EllipseRuns(60));
         ForRowBands(rows, BandRows, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 uchar* r = idx.ptr<uchar>(y);
@@ -345,6 +349,8 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
         });
     }
 
+    // From here on, each stage keeps a mask of the index it picks pixels of
+    // up to date with every disc it paints.
     Stage(ws, "\t-Desert Boundry...", 50);
     {
         // Discs only ever replace desert, so rows without desert can be skipped.
@@ -370,18 +376,19 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
         }
 
         // Widen the boundary into the grass next to it.
-        const long planned = Count(idx, Boundary) / 10;
+        BitMask boundary = MaskOfIndex(idx, Boundary);
+        const long planned = Count(boundary) / 10;
         long placed = 0, failed = 0;
         while (placed < planned) {
             cv::Point p;
-            if (!pick.pixelOf(Boundary, p)) {
+            if (!pick.pixelIn(boundary, p)) {
                 WarnUnreachable(ws, "desert boundary");
                 break;
             }
             const int len = rng.next() % 30 + 3;
             const cv::Point q = p + displacement(rng.next() % 360, len);
             if (Inside(idx, q) && idx.at<uchar>(q) == Grass) {
-                PaintDisc(idx, q, rng.next() % 2, Boundary);
+                PaintDisc(idx, q, rng.next() % 2, Boundary, &boundary);
                 ++placed;
             } else if (++failed == terrainmap::BoundaryFailureLimit) {
                 ws.ui.information(terrainmap::WarningTitle, terrainmap::BoundaryWarningText(placed, planned));
@@ -393,67 +400,75 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
     Stage(ws, "\t-Desert Speckling...", 60);
     {
         // A random walk over the desert, a speckle at every step.
-        const long speckles = Count(idx, Desert) / 200;
+        BitMask desert = MaskOfIndex(idx, Desert);
+        const long speckles = Count(desert) / 200;
         cv::Point at = pick.pixel();
         for (long k = 0; k < speckles; ++k) {
-            if (idx.at<uchar>(at) != Desert && !pick.pixelOf(Desert, at)) {
+            if (!desert.get(at.x, at.y) && !pick.pixelIn(desert, at)) {
                 WarnUnreachable(ws, "desert speckling");
                 break;
             }
-            PaintDisc(idx, at, rng.next() % 3 + 2, DesertSpeckle);
+            PaintDisc(idx, at, rng.next() % 3 + 2, DesertSpeckle, &desert, false);
             const cv::Point q = at + displacement(rng.next() % 360, 10);
             at = Inside(idx, q) ? q : pick.pixel();
         }
 
         // Scatter small speckles around them, on desert input only.
-        const long tries = Count(idx, DesertSpeckle);
+        BitMask speckled = MaskOfIndex(idx, DesertSpeckle);
+        const long tries = Count(speckled);
         for (long k = 0; k < tries; ++k) {
             cv::Point p;
-            if (!pick.pixelOf(DesertSpeckle, p)) {
+            if (!pick.pixelIn(speckled, p)) {
                 WarnUnreachable(ws, "desert speckling");
                 break;
             }
             const cv::Point q = p + displacement(rng.next() % 360, 10);
             if (Inside(idx, q) && input.at<cv::Vec3b>(q) == colour::Desert)
-                PaintDisc(idx, q, rng.next() % 2, DesertSpeckle);
+                PaintDisc(idx, q, rng.next() % 2, DesertSpeckle, &speckled);
         }
     }
 
     Stage(ws, "\t-Forest Speckling...", 70);
     {
-        const long tries = Count(idx, Forest);
+        BitMask forest = MaskOfIndex(idx, Forest);
+        const long tries = Count(forest);
         for (long k = 0; k < tries; ++k) {
             cv::Point p;
-            if (!pick.pixelOf(Forest, p)) {
+            if (!pick.pixelIn(forest, p)) {
                 WarnUnreachable(ws, "forest speckling");
                 break;
             }
             const int len = rng.next() % 30 + 3;
             const cv::Point q = p + displacement(rng.next() % 360, len);
             if (Inside(idx, q) && idx.at<uchar>(q) == DenseForest)
-                PaintDisc(idx, q, rng.next() % 2, Forest);
+                PaintDisc(idx, q, rng.next() % 2, Forest, &forest);
         }
     }
 
     Stage(ws, "\t-Urban Provinces...", 80);
     {
-        cv::Mat provinces;
+        // The fills mark what they fill in their copy of the province map;
+        // the marks are kept apart instead of copying the whole map.
+        const cv::Mat& provinces = ws.ProvinceMap;
+        BitMask marked;
         for (const Prov& p : ws.LandProvinces) {
             if (p.TerrainColour != colour::Urban)
                 continue;
-            if (provinces.empty())
-                provinces = ws.ProvinceMap.clone();
-            FloodRegion(provinces, p.Position, [&](cv::Point q) { idx.at<uchar>(q) = Urban; });
+            if (marked.bits.empty())
+                marked = BitMask(rows, cols);
+            FloodRegion(
+                rows, cols, p.Position,
+                [&](cv::Point q) { return marked.get(q.x, q.y) ? FillMark : provinces.at<cv::Vec3b>(q); },
+                [&](cv::Point q) { marked.set(q.x, q.y); }, [&](cv::Point q) { idx.at<uchar>(q) = Urban; });
         }
     }
 
     Stage(ws, "\t-Farms...", 90);
     {
-        BitMask farms = MaskOf(idx, [](uchar v) { return v == Grass; });
-        long grass = 0;
-        for (std::uint64_t w : farms.bits)
-            grass += static_cast<long>(std::bitset<64>(w).count());
-        farms = Dilate(Erode(farms, EllipseRuns(10)), EllipseRuns(5));
+        BitMask farms = MaskOfIndex(idx, Grass);
+        const long grass = Count(farms);
+        morph.erode(farms, EllipseRuns(10));
+        morph.dilate(farms, EllipseRuns(5));
         for (long k = 0; k < grass / 500; ++k) {
             const int y = pick.row();
             const int x = pick.col();
@@ -461,7 +476,8 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
             ForDiscSpans(x, y, rng.next() % 30 + 10, rows, cols,
                          [&](int yy, int x0, int x1) { farms.fill(yy, x0, x1, false); });
         }
-        farms = Dilate(Erode(farms, EllipseRuns(30)), EllipseRuns(20));
+        morph.erode(farms, EllipseRuns(30));
+        morph.dilate(farms, EllipseRuns(20));
         ForRowBands(rows, BandRows, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 uchar* r = idx.ptr<uchar>(y);
