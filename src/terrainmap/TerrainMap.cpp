@@ -185,27 +185,54 @@ long Count(const BitMask& m)
     return n;
 }
 
-BitMask MaskOfIndex(const cv::Mat& idx, uchar v);
-
+// Overwrites m (of idx's size) with the pixels whose index passes `in`.
 template <class Test>
-BitMask MaskOf(const cv::Mat& idx, Test in)
+void MaskOf(BitMask& m, const cv::Mat& idx, Test in)
 {
-    BitMask m(idx.rows, idx.cols);
     ForRowBands(idx.rows, BandRows, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uchar* r = idx.ptr<uchar>(y);
             std::uint64_t* w = m.row(y);
-            for (int x = 0; x < idx.cols; ++x)
-                if (in(r[x]))
-                    w[x >> 6] |= std::uint64_t(1) << (x & 63);
+            for (int j = 0; j < m.words; ++j) {
+                const int x0 = j * 64, n = std::min(64, idx.cols - x0);
+                std::uint64_t bits = 0;
+                for (int b = 0; b < n; ++b)
+                    bits |= std::uint64_t(in(r[x0 + b])) << b;
+                w[j] = bits;
+            }
         }
     });
-    return m;
 }
 
-BitMask MaskOfIndex(const cv::Mat& idx, uchar v)
+void MaskOfIndex(BitMask& m, const cv::Mat& idx, uchar v)
 {
-    return MaskOf(idx, [v](uchar u) { return u == v; });
+    MaskOf(m, idx, [v](uchar u) { return u == v; });
+}
+
+int LowestBit(std::uint64_t v)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_ctzll(v);
+#else
+    int n = 0;
+    for (; !(v & 1u); v >>= 1)
+        ++n;
+    return n;
+#endif
+}
+
+// Calls f(x, y) for every set pixel of m, spread over the cores by rows.
+template <class F>
+void ForSetPixels(const BitMask& m, F f)
+{
+    ForRowBands(m.rows, BandRows, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const std::uint64_t* w = m.row(y);
+            for (int j = 0; j < m.words; ++j)
+                for (std::uint64_t bits = w[j]; bits; bits &= bits - 1)
+                    f(j * 64 + LowestBit(bits), y);
+        }
+    });
 }
 
 // The dilation that paints a disc of the given radius around every set pixel.
@@ -275,6 +302,7 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
     Picker pick(rng, rows, cols);
     const Displacements displacement;
     Morphology morph;
+    BitMask mask(rows, cols); // the stage's working mask
 
     ws.ui.showProgress(ProgressBar::TerrainMap);
     ws.ui.setProgress(ProgressBar::TerrainMap, 0);
@@ -315,7 +343,8 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
 
     Stage(ws, "\t-Forests and Jungles...", 30);
     {
-        BitMask interior = MaskOfIndex(idx, Forest);
+        BitMask& interior = mask;
+        MaskOfIndex(interior, idx, Forest);
         morph.dilate(interior, EllipseRuns(30));
         morph.erode(interior, EllipseRuns(60));
         ForRowBands(rows, BandRows, [&](int y0, int y1) {
@@ -334,18 +363,16 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
 
     Stage(ws, "\t-Hills...", 40);
     {
-        BitMask interior = MaskOf(idx, [](uchar v) {
+        BitMask& interior = mask;
+        MaskOf(interior, idx, [](uchar v) {
             return v == Hills || v == MountainLow || v == MountainMid || v == MountainHigh;
         });
         morph.dilate(interior, EllipseRuns(30));
         morph.erode(interior, EllipseRuns(60));
-        ForRowBands(rows, BandRows, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                uchar* r = idx.ptr<uchar>(y);
-                for (int x = 0; x < cols; ++x)
-                    if (r[x] == Hills && interior.get(x, y))
-                        r[x] = InnerHills;
-            }
+        ForSetPixels(interior, [&](int x, int y) {
+            uchar& v = idx.ptr<uchar>(y)[x];
+            if (v == Hills)
+                v = InnerHills;
         });
     }
 
@@ -376,7 +403,8 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
         }
 
         // Widen the boundary into the grass next to it.
-        BitMask boundary = MaskOfIndex(idx, Boundary);
+        BitMask& boundary = mask;
+        MaskOfIndex(boundary, idx, Boundary);
         const long planned = Count(boundary) / 10;
         long placed = 0, failed = 0;
         while (placed < planned) {
@@ -400,7 +428,8 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
     Stage(ws, "\t-Desert Speckling...", 60);
     {
         // A random walk over the desert, a speckle at every step.
-        BitMask desert = MaskOfIndex(idx, Desert);
+        BitMask& desert = mask;
+        MaskOfIndex(desert, idx, Desert);
         const long speckles = Count(desert) / 200;
         cv::Point at = pick.pixel();
         for (long k = 0; k < speckles; ++k) {
@@ -414,7 +443,8 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
         }
 
         // Scatter small speckles around them, on desert input only.
-        BitMask speckled = MaskOfIndex(idx, DesertSpeckle);
+        BitMask& speckled = mask;
+        MaskOfIndex(speckled, idx, DesertSpeckle);
         const long tries = Count(speckled);
         for (long k = 0; k < tries; ++k) {
             cv::Point p;
@@ -430,7 +460,8 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
 
     Stage(ws, "\t-Forest Speckling...", 70);
     {
-        BitMask forest = MaskOfIndex(idx, Forest);
+        BitMask& forest = mask;
+        MaskOfIndex(forest, idx, Forest);
         const long tries = Count(forest);
         for (long k = 0; k < tries; ++k) {
             cv::Point p;
@@ -465,7 +496,8 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
 
     Stage(ws, "\t-Farms...", 90);
     {
-        BitMask farms = MaskOfIndex(idx, Grass);
+        BitMask& farms = mask;
+        MaskOfIndex(farms, idx, Grass);
         const long grass = Count(farms);
         morph.erode(farms, EllipseRuns(10));
         morph.dilate(farms, EllipseRuns(5));
@@ -478,14 +510,7 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
         }
         morph.erode(farms, EllipseRuns(30));
         morph.dilate(farms, EllipseRuns(20));
-        ForRowBands(rows, BandRows, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                uchar* r = idx.ptr<uchar>(y);
-                for (int x = 0; x < cols; ++x)
-                    if (farms.get(x, y))
-                        r[x] = Farmland;
-            }
-        });
+        ForSetPixels(farms, [&](int x, int y) { idx.ptr<uchar>(y)[x] = Farmland; });
     }
 
     std::array<cv::Vec3b, 256> colourOf{};
