@@ -32,7 +32,7 @@ namespace terrainmap {
 // grass, counted over the whole stage.
 constexpr long BoundaryFailureLimit = 1000000;
 // The message shown when it gives up.
-const std::string WarningTitle = "Terrain Map Warning";
+inline const std::string WarningTitle = "Terrain Map Warning";
 std::string BoundaryWarningText(long placed, long planned);
 } // namespace terrainmap
 
