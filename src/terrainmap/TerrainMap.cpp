@@ -548,6 +548,5 @@ void ButtonGenerateTerrain_Pressed(Workspace& ws)
     ws.ui.showMap(ws.TerrainMap, Display::TerrainMap, ws.TerrainMapValid);
 }
 
-void ButtonTerrainMapOpenFile_Pressed(Workspace&) {}
 
 } // namespace vm

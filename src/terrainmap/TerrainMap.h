@@ -9,7 +9,6 @@ namespace vm {
 
 // Terrain Map tab.
 void ButtonGenerateTerrain_Pressed(Workspace& ws);
-void ButtonTerrainMapOpenFile_Pressed(Workspace& ws);
 
 // The terrain texture map (8-bit, three channels, the land map's size) from
 // the land, terrain input, height and province maps and the land provinces.

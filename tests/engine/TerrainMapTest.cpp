@@ -507,7 +507,12 @@ void ExpectSameAsReference(int cols, int rows, int variant)
     const std::string name = std::to_string(cols) + "x" + std::to_string(rows) + " variant " + std::to_string(variant);
     ASSERT_TRUE(ws.TerrainMapValid) << name;
     EXPECT_TRUE(SameMat(ws.TerrainMap, expected)) << name;
-    EXPECT_EQ(CountOf(ws.TerrainMap, T13) > 0, true) << name;
+    EXPECT_GT(CountOf(ws.TerrainMap, T13), 0) << name;
+    // Only colours the indexed writer knows.
+    long known = 0;
+    for (const IndexedColour& c : TerrainMapColours)
+        known += CountOf(ws.TerrainMap, c.colour);
+    EXPECT_EQ(known, static_cast<long>(ws.TerrainMap.total())) << name;
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(ws.Draw(), reference.Draw()) << name;
     EXPECT_EQ(ui.messages.size(), referenceUi.messages.size()) << name;
