@@ -244,6 +244,41 @@ std::vector<KernelRun> DiscSpread(int radius)
     return runs;
 }
 
+// Turns the indices in the first third of map's buffer into the colours
+// they are written for. Pixel i's colour goes to bytes 3i..3i+2, which hold
+// only indices of pixels after i: the pixels from (hi + 2) / 3 to hi write
+// beyond index hi, so they can go in parallel once every later pixel is done.
+void ColourInPlace(cv::Mat& map)
+{
+    std::array<cv::Vec3b, 256> colourOf{};
+    for (const IndexedColour& c : TerrainMapColours)
+        colourOf[c.index] = c.colour;
+    uchar* data = map.data;
+    auto convert = [&](std::size_t i) {
+        const cv::Vec3b c = colourOf[data[i]];
+        data[3 * i] = c[0];
+        data[3 * i + 1] = c[1];
+        data[3 * i + 2] = c[2];
+    };
+    constexpr std::size_t Chunk = 1 << 16;
+    std::size_t hi = map.total();
+    while (hi > 0) {
+        const std::size_t lo = (hi + 2) / 3;
+        if (lo >= hi) {
+            for (std::size_t i = hi; i-- > 0;)
+                convert(i);
+            break;
+        }
+        const int chunks = static_cast<int>((hi - lo + Chunk - 1) / Chunk);
+        ForRowBands(chunks, 1, [&](int c0, int c1) {
+            const std::size_t end = std::min(hi, lo + static_cast<std::size_t>(c1) * Chunk);
+            for (std::size_t i = lo + static_cast<std::size_t>(c0) * Chunk; i < end; ++i)
+                convert(i);
+        });
+        hi = lo;
+    }
+}
+
 void Stage(Workspace& ws, const char* label, int progress)
 {
     std::cout << label << std::endl;
@@ -306,12 +341,16 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
 
     ws.ui.showProgress(ProgressBar::TerrainMap);
     ws.ui.setProgress(ProgressBar::TerrainMap, 0);
-    cv::Mat idx(rows, cols, CV_8UC1, cv::Scalar(Ocean));
+    // The index map lives in the first third of the colour map's own buffer:
+    // the run touches no large block of fresh memory besides the map it returns.
+    cv::Mat map(rows, cols, CV_8UC3);
+    cv::Mat idx(rows, cols, CV_8UC1, map.data);
+    idx.setTo(Ocean);
 
     // Grass on land and in discs of radius 5 around every coast pixel, then
     // the base terrain by biome on all of it.
     Stage(ws, "\t-Grass...", 10);
-    BitMask onLand(rows, cols), shore(rows, cols);
+    BitMask& shore = mask;
     ForRowBands(rows, BandRows, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const cv::Vec3b* l = land.ptr<cv::Vec3b>(y);
@@ -320,7 +359,6 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
             for (int x = 0; x < cols; ++x) {
                 if (l[x] != colour::Land)
                     continue;
-                onLand.set(x, y);
                 if ((x > 0 && l[x - 1] != colour::Land) || (x + 1 < cols && l[x + 1] != colour::Land) ||
                     (up && up[x] != colour::Land) || (down && down[x] != colour::Land))
                     shore.set(x, y);
@@ -334,9 +372,10 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
         for (int y = y0; y < y1; ++y) {
             const cv::Vec3b* t = input.ptr<cv::Vec3b>(y);
             const uchar* h = ws.HeightMap.ptr<uchar>(y);
+            const cv::Vec3b* l = land.ptr<cv::Vec3b>(y);
             uchar* r = idx.ptr<uchar>(y);
             for (int x = 0; x < cols; ++x)
-                if (onLand.get(x, y) || shore.get(x, y))
+                if (l[x] == colour::Land || shore.get(x, y))
                     r[x] = BaseTerrain(t[x], h[x]);
         }
     });
@@ -513,18 +552,7 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
         ForSetPixels(farms, [&](int x, int y) { idx.ptr<uchar>(y)[x] = Farmland; });
     }
 
-    std::array<cv::Vec3b, 256> colourOf{};
-    for (const IndexedColour& c : TerrainMapColours)
-        colourOf[c.index] = c.colour;
-    cv::Mat map(rows, cols, CV_8UC3);
-    ForRowBands(rows, BandRows, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uchar* r = idx.ptr<uchar>(y);
-            cv::Vec3b* out = map.ptr<cv::Vec3b>(y);
-            for (int x = 0; x < cols; ++x)
-                out[x] = colourOf[r[x]];
-        }
-    });
+    ColourInPlace(map);
     ws.random = rng;
     ws.ui.hideProgress(ProgressBar::TerrainMap);
     return map;
