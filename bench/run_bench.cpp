@@ -1,0 +1,111 @@
+// The whole run as the runner does it, on both worlds at 5632 x 2048: drop
+// the inputs, every step, export the mod with its files written. The runner
+// is started as its own process so its peak memory (ru_maxrss) is its own.
+#include "support/RealisticWorld.h"
+#include "support/ScratchDir.h"
+#include "core/Reference.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#if defined(__unix__)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+extern char** environ;
+#endif
+
+namespace {
+
+using namespace vm;
+
+// The realistic world's inputs as the bitmaps a modder drops.
+const test::ScratchDir& inputs()
+{
+    static test::ScratchDir dir;
+    static bool written = false;
+    if (!written) {
+        const test::RealisticWorldMaps& w = test::RealisticWorld();
+        dir.write("land.bmp", w.land);
+        dir.write("terrain.bmp", w.terrain);
+        dir.write("boundary.bmp", w.boundary);
+        written = true;
+    }
+    return dir;
+}
+
+void BM_WholeRun(benchmark::State& state)
+{
+#if defined(__unix__)
+    const auto world = static_cast<test::BenchWorld>(state.range(0));
+    test::ScratchDir mod;
+    std::vector<std::string> args = {VELLMARK_CLI, "--yes", "--export", "Bench", "--mod-dir", mod.file("")};
+    if (world == test::BenchWorld::Realistic) {
+        const test::ScratchDir& in = inputs();
+        args.insert(args.end(), {"--land", in.file("land.bmp"), "--terrain-input", in.file("terrain.bmp"),
+                                 "--boundary", in.file("boundary.bmp")});
+    } else {
+        args.insert(args.end(), {"--terrain-input", ReferencePath("Samples/terrain_input.png")});
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    long peakKb = 0;
+    for (auto _ : state) {
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("vellmark-cli could not be started");
+            break;
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the run failed (run vellmark-cli by hand to see why)");
+            break;
+        }
+        peakKb = std::max(peakKb, static_cast<long>(usage.ru_maxrss));
+    }
+    posix_spawn_file_actions_destroy(&quiet);
+    state.counters["peak_MB"] = static_cast<double>(peakKb) / 1024.0;
+#else
+    state.SkipWithError("needs a POSIX system");
+#endif
+}
+BENCHMARK(BM_WholeRun)
+    ->ArgName("world")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseRealTime();
+
+// The realistic world itself: how long it takes to draw and what it holds.
+void BM_DrawRealisticWorld(benchmark::State& state)
+{
+    for (auto _ : state) {
+        // Drawn once; the first iteration times the drawing.
+        benchmark::DoNotOptimize(test::RealisticWorld().land.data);
+    }
+    const test::RealisticWorldMaps& w = test::RealisticWorld();
+    state.counters["land_share"] = w.landShare;
+    state.counters["islands"] = w.islands;
+    state.counters["islands_under_100"] = w.smallIslands;
+    state.counters["lakes"] = w.lakes;
+    state.counters["lakes_under_100"] = w.smallLakes;
+    state.counters["regions"] = w.regions;
+}
+BENCHMARK(BM_DrawRealisticWorld)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
