@@ -1,151 +1,136 @@
 #include "rivers/RiverIndex.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <climits>
-#include <cstring>
+#include <cstdlib>
 
 namespace vm {
 
-cv::Mat BorderMask(const cv::Mat& provinceMap)
+SpringHeights::SpringHeights(const cv::Mat& height)
+    : height_(height), stamped_(height.cols, height.rows), pieces_((height.cols + kPiece - 1) / kPiece)
 {
-    CV_Assert(provinceMap.type() == CV_8UC3);
-    const int rows = provinceMap.rows;
-    const int cols = provinceMap.cols;
-    cv::Mat mask(rows, cols, CV_8UC1, cv::Scalar(255));
-    auto differ = [](const uchar* a, const uchar* b) {
-        return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) != 0;
-    };
-    for (int y = 0; y < rows; ++y) {
-        const uchar* row = provinceMap.ptr<uchar>(y);
-        const uchar* below = y + 1 < rows ? provinceMap.ptr<uchar>(y + 1) : nullptr;
-        uchar* m = mask.ptr<uchar>(y);
-        uchar* mBelow = below ? mask.ptr<uchar>(y + 1) : nullptr;
-        for (int x = 0; x + 1 < cols; ++x)
-            if (differ(row + 3 * x, row + 3 * x + 3))
-                m[x] = m[x + 1] = 0;
-        if (below)
-            for (int x = 0; x < cols; ++x)
-                if (differ(row + 3 * x, below + 3 * x))
-                    m[x] = mBelow[x] = 0;
-    }
-    return mask;
-}
-
-HighestPixel::HighestPixel(const cv::Mat& image) : image_(image)
-{
-    CV_Assert(image.type() == CV_8UC1);
-    pieces_ = (image.cols + kPiece - 1) / kPiece;
-    pieceMax_.assign(static_cast<std::size_t>(image.rows) * pieces_, 0);
-    rowMax_.assign(image.rows, 0);
-    for (int y = 0; y < image.rows; ++y)
+    CV_Assert(height.type() == CV_8UC1);
+    pieceMax_.assign(static_cast<std::size_t>(height.rows) * pieces_, 0);
+    rowMax_.assign(height.rows, 0);
+    for (int y = 0; y < height.rows; ++y)
         computeRow(y, 0, pieces_ - 1);
 }
 
-void HighestPixel::computeRow(int y, int firstPiece, int lastPiece)
+void SpringHeights::computeRow(int y, int firstPiece, int lastPiece)
 {
-    const uchar* row = image_.ptr<uchar>(y);
+    const uchar* row = height_.ptr<uchar>(y);
     uchar* piece = pieceMax_.data() + static_cast<std::size_t>(y) * pieces_;
     for (int p = firstPiece; p <= lastPiece; ++p) {
         const int x0 = p * kPiece;
-        const int x1 = std::min(x0 + kPiece, image_.cols);
+        const int n = std::min(kPiece, height_.cols - x0);
+        const uchar* stamps = stamped_.tileRow(p, y);
         uchar m = 0;
-        for (int x = x0; x < x1; ++x)
-            m = std::max(m, row[x]);
+        if (stamps) {
+            for (int i = 0; i < n; ++i)
+                if (!stamps[i])
+                    m = std::max(m, row[x0 + i]);
+        } else {
+            for (int i = 0; i < n; ++i)
+                m = std::max(m, row[x0 + i]);
+        }
         piece[p] = m;
     }
-    uchar m = 0;
-    for (int p = 0; p < pieces_; ++p)
-        m = std::max(m, piece[p]);
-    rowMax_[y] = m;
+    rowMax_[y] = pieces_ ? *std::max_element(piece, piece + pieces_) : 0;
 }
 
-void HighestPixel::update(const cv::Rect& area)
+void SpringHeights::stamp(cv::Point centre, int radius)
 {
-    const cv::Rect r = area & cv::Rect(0, 0, image_.cols, image_.rows);
-    if (r.empty())
+    // The disc drawn on its own square, then copied where it meets the map.
+    const int side = 2 * radius + 1;
+    disc_.create(side, side, CV_8UC1);
+    disc_.setTo(cv::Scalar(0));
+    cv::circle(disc_, {radius, radius}, radius, cv::Scalar(255), cv::FILLED, cv::LINE_8);
+    const int x0 = centre.x - radius;
+    const int y0 = centre.y - radius;
+    const int ya = std::max(y0, 0), yb = std::min(y0 + side, height_.rows);
+    const int xa = std::max(x0, 0), xb = std::min(x0 + side, height_.cols);
+    if (ya >= yb || xa >= xb)
         return;
-    const int firstPiece = r.x / kPiece;
-    const int lastPiece = (r.x + r.width - 1) / kPiece;
-    for (int y = r.y; y < r.y + r.height; ++y)
-        computeRow(y, firstPiece, lastPiece);
+    for (int y = ya; y < yb; ++y) {
+        const uchar* d = disc_.ptr<uchar>(y - y0);
+        for (int x = xa; x < xb; ++x)
+            if (d[x - x0])
+                stamped_.at(x, y) = 1;
+    }
+    for (int y = ya; y < yb; ++y)
+        computeRow(y, xa / kPiece, (xb - 1) / kPiece);
 }
 
-cv::Point HighestPixel::first() const
+cv::Point SpringHeights::highest() const
 {
-    if (rowMax_.empty())
+    if (rowMax_.empty() || pieces_ == 0)
         return {0, 0};
     const uchar top = *std::max_element(rowMax_.begin(), rowMax_.end());
     const int y = static_cast<int>(std::find(rowMax_.begin(), rowMax_.end(), top) - rowMax_.begin());
     const uchar* piece = pieceMax_.data() + static_cast<std::size_t>(y) * pieces_;
     const int p = static_cast<int>(std::find(piece, piece + pieces_, top) - piece);
-    const uchar* row = image_.ptr<uchar>(y);
     int x = p * kPiece;
-    while (row[x] != top)
+    while (at({x, y}) != top)
         ++x;
     return {x, y};
 }
 
-NearestZero::NearestZero(const cv::Mat& mask) : rows_(mask.rows)
+bool ProvinceBorders::onBorder(cv::Point p) const
 {
-    CV_Assert(mask.type() == CV_8UC1);
-    rowStart_.assign(rows_ + 1, 0);
-    for (int y = 0; y < rows_; ++y) {
-        const uchar* m = mask.ptr<uchar>(y);
-        int count = 0;
-        for (int x = 0; x < mask.cols; ++x)
-            count += m[x] == 0;
-        rowStart_[y + 1] = rowStart_[y] + count;
-    }
-    columns_.resize(rowStart_[rows_]);
-    for (int y = 0; y < rows_; ++y) {
-        const uchar* m = mask.ptr<uchar>(y);
-        int* out = columns_.data() + rowStart_[y];
-        for (int x = 0; x < mask.cols; ++x)
-            if (m[x] == 0)
-                *out++ = x;
-    }
+    const cv::Vec3b* row = provinces_.ptr<cv::Vec3b>(p.y);
+    const cv::Vec3b c = row[p.x];
+    return (p.x > 0 && row[p.x - 1] != c) || (p.x + 1 < provinces_.cols && row[p.x + 1] != c) ||
+           (p.y > 0 && provinces_.ptr<cv::Vec3b>(p.y - 1)[p.x] != c) ||
+           (p.y + 1 < provinces_.rows && provinces_.ptr<cv::Vec3b>(p.y + 1)[p.x] != c);
 }
 
-cv::Point NearestZero::nearest(cv::Point p) const
+cv::Point ProvinceBorders::nearest(cv::Point p) const
 {
+    if (none_)
+        return {0, 0};
+    const int rows = provinces_.rows;
+    const int cols = provinces_.cols;
     // Best so far as (distance, row, column): smaller wins, which is the
     // nearest with ties to the first in row order.
-    long long bestDistance = LLONG_MAX;
-    cv::Point best(0, 0);
-    auto consider = [&](int y) {
-        const int* begin = columns_.data() + rowStart_[y];
-        const int* end = columns_.data() + rowStart_[y + 1];
-        if (begin == end)
+    long long best = LLONG_MAX;
+    cv::Point found(0, 0);
+    // The nearest border pixel of row y within reach columns of p.x, the left
+    // one first at equal distance.
+    auto searchRow = [&](int y, long long k) {
+        const long long reach = best == LLONG_MAX ? LLONG_MAX : best - k;
+        for (long long dx = 0; dx <= reach; ++dx) {
+            const long long left = p.x - dx, right = p.x + dx;
+            if (left < 0 && right >= cols)
+                return;
+            int x = -1;
+            if (left >= 0 && onBorder({static_cast<int>(left), y}))
+                x = static_cast<int>(left);
+            else if (right < cols && onBorder({static_cast<int>(right), y}))
+                x = static_cast<int>(right);
+            if (x < 0)
+                continue;
+            const long long d = k + dx;
+            if (d < best || (d == best && (y < found.y || (y == found.y && x < found.x)))) {
+                best = d;
+                found = {x, y};
+            }
             return;
-        const int* right = std::lower_bound(begin, end, p.x);
-        // The nearest column on the left beats an equally near one on the right.
-        int x = -1;
-        long long dx = LLONG_MAX;
-        if (right != begin) {
-            x = right[-1];
-            dx = p.x - x;
-        }
-        if (right != end && right[0] - p.x < dx) {
-            x = right[0];
-            dx = right[0] - p.x;
-        }
-        const long long d = dx + std::abs(y - p.y);
-        if (d < bestDistance || (d == bestDistance && (y < best.y || (y == best.y && x < best.x)))) {
-            bestDistance = d;
-            best = {x, y};
         }
     };
-    for (long long k = 0; k <= bestDistance; ++k) {
-        const long long up = p.y - k;
-        const long long down = p.y + k;
-        if (up < 0 && down >= rows_)
+    for (long long k = 0; k <= best; ++k) {
+        const long long up = p.y - k, down = p.y + k;
+        if (up < 0 && down >= rows)
             break;
-        if (up >= 0 && up < rows_)
-            consider(static_cast<int>(up));
-        if (k > 0 && down >= 0 && down < rows_)
-            consider(static_cast<int>(down));
+        if (up >= 0 && up < rows)
+            searchRow(static_cast<int>(up), k);
+        if (k > 0 && down >= 0 && down < rows)
+            searchRow(static_cast<int>(down), k);
     }
-    return best;
+    if (best == LLONG_MAX)
+        none_ = true;
+    return found;
 }
 
 } // namespace vm

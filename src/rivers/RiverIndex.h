@@ -1,54 +1,110 @@
 #pragma once
-// Structures the river generator builds once per run, so that each attempt
-// costs only what it touches instead of a pass over the whole map.
+// Working maps of the river generator that cost only what an attempt touches:
+// no pass over the whole map per attempt, and memory only where searches go.
 #include <opencv2/core.hpp>
+
+#include <memory>
 #include <vector>
 
 namespace vm {
 
-// 0 on every pixel of the province map that has a 4-neighbour (inside the
-// image) of another colour, 255 elsewhere: both sides of every border.
-cv::Mat BorderMask(const cv::Mat& provinceMap);
-
-// The first maximum in row order of a one-channel 8-bit image that changes
-// only in small areas. Keeps the maximum of every 64-pixel piece of every row
-// and of every row; after a change, update() recomputes the pieces it covers.
-class HighestPixel {
+// A map that reads 0 everywhere until written, holding memory only for the
+// 64 x 64 tiles written to.
+template <typename T>
+class TiledMap {
 public:
-    // Shares the image's pixels; changes are seen after update().
-    explicit HighestPixel(const cv::Mat& image);
+    static constexpr int kTile = 64;
 
-    // The first pixel in row order holding the image's largest value.
-    cv::Point first() const;
+    TiledMap(int cols, int rows)
+        : cols_(cols), rows_(rows), tilesX_((cols + kTile - 1) / kTile),
+          tiles_(static_cast<std::size_t>(tilesX_) * ((rows + kTile - 1) / kTile))
+    {
+    }
 
-    // Recomputes the maxima after pixels inside area changed.
-    void update(const cv::Rect& area);
+    T get(int x, int y) const
+    {
+        const T* row = tileRow(x / kTile, y);
+        return row ? row[x % kTile] : T(0);
+    }
+
+    T& at(int x, int y)
+    {
+        std::unique_ptr<T[]>& tile = tiles_[index(x / kTile, y)];
+        if (!tile)
+            tile.reset(new T[kTile * kTile]());
+        return tile[(y % kTile) * kTile + x % kTile];
+    }
+
+    // Row y of the tile column tileX, or nullptr while that tile is unwritten.
+    const T* tileRow(int tileX, int y) const
+    {
+        const std::unique_ptr<T[]>& tile = tiles_[index(tileX, y)];
+        return tile ? tile.get() + (y % kTile) * kTile : nullptr;
+    }
+
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
 
 private:
-    static constexpr int kPiece = 64;
-    void computeRow(int y, int firstPiece, int lastPiece);
+    std::size_t index(int tileX, int y) const
+    {
+        return static_cast<std::size_t>(y / kTile) * tilesX_ + tileX;
+    }
 
-    cv::Mat image_;
-    int pieces_ = 0;                 // per row
-    std::vector<uchar> pieceMax_;    // rows x pieces_
-    std::vector<uchar> rowMax_;
+    int cols_, rows_, tilesX_;
+    std::vector<std::unique_ptr<T[]>> tiles_;
 };
 
-// The zero pixel of a fixed one-channel 8-bit mask nearest to a point in
-// city-block distance |dx| + |dy|, ties to the first in row order. Keeps the
-// columns of the zeros of every row in order and searches rows outwards from
-// the point, as far as the best distance found allows.
-class NearestZero {
+// The height map with filled discs of 0 stamped on it, without copying it:
+// the discs are kept apart, and so are the maximum of every 64-pixel piece of
+// every row and of every row, so that the highest pixel is found without a
+// pass over the map.
+class SpringHeights {
 public:
-    explicit NearestZero(const cv::Mat& mask);
+    // Shares the pixels of height (8-bit, one channel), which must not change.
+    explicit SpringHeights(const cv::Mat& height);
 
-    // (0, 0) when the mask has no zero.
+    uchar at(cv::Point p) const
+    {
+        return stamped_.get(p.x, p.y) ? 0 : height_.at<uchar>(p);
+    }
+
+    // Sets to 0 the pixels that cv::circle(..., radius, 0, cv::FILLED,
+    // cv::LINE_8) would draw.
+    void stamp(cv::Point centre, int radius);
+
+    // The first pixel in row order holding the largest value.
+    cv::Point highest() const;
+
+private:
+    static constexpr int kPiece = TiledMap<uchar>::kTile;
+    void computeRow(int y, int firstPiece, int lastPiece);
+
+    cv::Mat height_;
+    TiledMap<uchar> stamped_;
+    int pieces_;
+    std::vector<uchar> pieceMax_; // rows x pieces_
+    std::vector<uchar> rowMax_;
+    cv::Mat disc_;                // scratch for one disc
+};
+
+// The borders of a province map: a pixel is on a border when a 4-neighbour
+// inside the image has another colour. Read straight from the province map.
+class ProvinceBorders {
+public:
+    // Shares the pixels of provinces (8-bit, three channels).
+    explicit ProvinceBorders(const cv::Mat& provinces) : provinces_(provinces) {}
+
+    bool onBorder(cv::Point p) const;
+
+    // The border pixel nearest to p in city-block distance |dx| + |dy|, ties
+    // to the first in row order; (0, 0) when there is none. Searches rows
+    // outwards from p only as far as they can hold a pixel as near.
     cv::Point nearest(cv::Point p) const;
 
 private:
-    int rows_ = 0;
-    std::vector<int> rowStart_; // rows_ + 1 offsets into columns_
-    std::vector<int> columns_;
+    cv::Mat provinces_;
+    mutable bool none_ = false; // a search found no border pixel at all
 };
 
 } // namespace vm

@@ -5,6 +5,7 @@
 #include "rivers/RiverIndex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <utility>
@@ -44,9 +45,9 @@ public:
           height_(ws.HeightMap),
           river_(ws.RiverMap),
           bounds_(0, 0, ws.LandMap.cols, ws.LandMap.rows),
-          spring_(ws.HeightMap.clone()),
-          border_(BorderMask(ws.ProvinceMap)),
-          steps_(ws.LandMap.size(), CV_16UC1, cv::Scalar(0)),
+          spring_(ws.HeightMap),
+          borders_(ws.ProvinceMap),
+          steps_(ws.LandMap.cols, ws.LandMap.rows),
           keep_(21 - ws.form.value("SliderRiverWander"))
     {
     }
@@ -55,14 +56,8 @@ public:
     {
         // Old sources keep new ones away.
         if (ws_.RiverMapValid)
-            for (int y = 0; y < river_.rows; ++y) {
-                const cv::Vec3b* r = river_.ptr<cv::Vec3b>(y);
-                for (int x = 0; x < river_.cols; ++x)
-                    if (r[x] == river::Green)
-                        cv::circle(spring_, {x, y}, ws_.Draw() % 30 + 5, cv::Scalar(0), cv::FILLED, cv::LINE_8);
-            }
-        HighestPixel highest(spring_);
-        const NearestZero nearestBorder(border_);
+            for (const cv::Point& p : greenPixels())
+                spring_.stamp(p, ws_.Draw() % 30 + 5);
 
         const int N = ws_.form.value("NumberOfRivers");
         int remaining = N;
@@ -73,19 +68,17 @@ public:
                 ws_.ui.hideProgress(ProgressBar::River);
                 return shortfall;
             }
-            const cv::Point H = highest.first();
-            const cv::Point S = nearestBorder.nearest(H);
+            const cv::Point H = spring_.highest();
+            const cv::Point S = borders_.nearest(H);
 
             cv::Point E;
             int L = 0;
             const bool success = search(S, E, L) && validate(E, L) && draw(E, L, remaining, N);
             for (const cv::Point& p : touched_)
-                steps_.at<ushort>(p) = 0;
+                step(p) = 0;
             touched_.clear();
 
-            const int radius = ws_.Draw() % 30 + 5;
-            cv::circle(spring_, H, radius, cv::Scalar(0), cv::FILLED, cv::LINE_8);
-            highest.update(cv::Rect(H.x - radius - 2, H.y - radius - 2, 2 * radius + 5, 2 * radius + 5));
+            spring_.stamp(H, ws_.Draw() % 30 + 5);
 
             if (success) {
                 --remaining;
@@ -103,8 +96,30 @@ public:
     }
 
 private:
+    // The green pixels of the river map in row order. Only river colours
+    // hold a 0 byte, so the rows are scanned for 0 bytes.
+    std::vector<cv::Point> greenPixels() const
+    {
+        std::vector<cv::Point> found;
+        for (int y = 0; y < river_.rows; ++y) {
+            const uchar* row = river_.ptr<uchar>(y);
+            const uchar* end = row + 3 * static_cast<std::size_t>(river_.cols);
+            for (const uchar* b = row; (b = static_cast<const uchar*>(std::memchr(b, 0, end - b))) != nullptr;) {
+                const std::size_t x = static_cast<std::size_t>(b - row) / 3;
+                const uchar* px = row + 3 * x;
+                if (px[0] == river::Green[0] && px[1] == river::Green[1] && px[2] == river::Green[2])
+                    found.emplace_back(static_cast<int>(x), y);
+                b = px + 3;
+                if (b >= end)
+                    break;
+            }
+        }
+        return found;
+    }
+
     bool inside(cv::Point p) const { return bounds_.contains(p); }
-    ushort& step(cv::Point p) { return steps_.at<ushort>(p); }
+    ushort& step(cv::Point p) { return steps_.at(p.x, p.y); }
+    ushort stepAt(cv::Point p) const { return steps_.get(p.x, p.y); }
     cv::Vec3b& river(cv::Point p) { return river_.at<cv::Vec3b>(p); }
 
     void reach(cv::Point p, int level)
@@ -126,7 +141,7 @@ private:
             int count = 0;
             fresh_.clear();
             for (const cv::Point& P : current_) {
-                if (step(P) != L)
+                if (stepAt(P) != L)
                     continue;
                 const cv::Vec3b& ground = land_.at<cv::Vec3b>(P);
                 if (ground == colour::Sea || ground == colour::Lake) {
@@ -138,7 +153,7 @@ private:
                     continue;
                 for (const cv::Point& o : Offsets) {
                     const cv::Point Q = P + o;
-                    if (!inside(Q) || step(Q) != 0 || border_.at<uchar>(Q) != 0 || spring_.at<uchar>(Q) == 0)
+                    if (!inside(Q) || stepAt(Q) != 0 || !borders_.onBorder(Q) || spring_.at(Q) == 0)
                         continue;
                     reach(Q, L + 1);
                     fresh_.push_back({Q, height_.at<uchar>(Q)});
@@ -167,8 +182,14 @@ private:
     void keepLowest()
     {
         const cv::Point first = fresh_.front().first;
-        std::stable_sort(fresh_.begin(), fresh_.end(),
-                         [](const auto& a, const auto& b) { return a.second < b.second; });
+        // Insertion sort: stable, and the lists are short.
+        for (std::size_t i = 1; i < fresh_.size(); ++i) {
+            const auto item = fresh_[i];
+            std::size_t j = i;
+            for (; j > 0 && fresh_[j - 1].second > item.second; --j)
+                fresh_[j] = fresh_[j - 1];
+            fresh_[j] = item;
+        }
         current_.clear();
         for (int i = 0; i < keep_; ++i)
             current_.push_back(i < static_cast<int>(fresh_.size()) ? fresh_[i].first : first);
@@ -194,7 +215,7 @@ private:
                     ok = false;
                     v = 0;
                 }
-                if (!moved && step(Q) == v) {
+                if (!moved && stepAt(Q) == v) {
                     C = Q;
                     moved = true;
                     dir = k + 1;
@@ -234,7 +255,7 @@ private:
                 river(C) = RiverColourFor(v, junctions);
             for (const cv::Point& o : Offsets) {
                 const cv::Point Q = C + o;
-                if (inside(Q) && step(Q) == v) {
+                if (inside(Q) && stepAt(Q) == v) {
                     C = Q;
                     break;
                 }
@@ -249,9 +270,9 @@ private:
     const cv::Mat& height_;
     cv::Mat& river_;
     const cv::Rect bounds_;
-    cv::Mat spring_;  // the height map with used high points stamped out
-    cv::Mat border_;  // 0 where a river may run
-    cv::Mat steps_;   // level at which the current attempt reached a pixel
+    SpringHeights spring_;   // the height map with used high points stamped out
+    ProvinceBorders borders_; // rivers run only on border pixels
+    TiledMap<ushort> steps_;  // level at which the current attempt reached a pixel
     const int keep_;
     std::vector<cv::Point> touched_;
     std::vector<cv::Point> current_;
@@ -299,13 +320,12 @@ void ButtonGenerateRiverMap_Pressed(Workspace& ws)
     if (!keep) {
         if (!ws.form.checked("AddToExistingRivers"))
             ws.RiverMapValid = false;
-        cv::Mat fresh(ws.LandMap.size(), CV_8UC3, cv::Scalar(river::Grey[0], river::Grey[1], river::Grey[2]));
+        cv::Mat fresh(ws.LandMap.size(), CV_8UC3);
         for (int y = 0; y < fresh.rows; ++y) {
             const cv::Vec3b* l = ws.LandMap.ptr<cv::Vec3b>(y);
             cv::Vec3b* r = fresh.ptr<cv::Vec3b>(y);
             for (int x = 0; x < fresh.cols; ++x)
-                if (l[x] == colour::Land)
-                    r[x] = river::White;
+                r[x] = l[x] == colour::Land ? river::White : river::Grey;
         }
         ws.RiverMap = fresh;
         ws.RiverMapValid = true;

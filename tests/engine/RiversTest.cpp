@@ -106,61 +106,68 @@ void KeepRivers(Workspace& ws, const cv::Mat& riverMap)
     ws.form.setChecked("AddToExistingRivers", true);
 }
 
-TEST(RiverStructures, NearestZeroAndHighestPixelFollowTheTieRules)
+TEST(RiverStructures, BordersAreBothSidesOfEveryColourChange)
+{
+    cv::Mat provinces(4, 5, CV_8UC3, cv::Scalar(1, 2, 3));
+    provinces.at<cv::Vec3b>(1, 1) = cv::Vec3b(1, 2, 4); // differs in one channel only
+    provinces.at<cv::Vec3b>(3, 4) = cv::Vec3b(9, 9, 9);
+    const char* want[] = {".#...", "###..", ".#..#", "...##"};
+    const ProvinceBorders borders(provinces);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(borders.onBorder({x, y}), want[y][x] == '#') << x << "," << y;
+}
+
+TEST(RiverStructures, NearestBorderAndHighestPixelFollowTheTieRules)
 {
     cv::RNG rng(5);
     for (int round = 0; round < 40; ++round) {
-        const int cols = 20 + rng.uniform(0, 150), rows = 10 + rng.uniform(0, 60);
-        // Sparse zeros make many equal distances.
-        cv::Mat mask(rows, cols, CV_8UC1, cv::Scalar(255));
-        const int zeros = round % 5 == 0 ? 0 : rng.uniform(1, 12);
-        for (int i = 0; i < zeros; ++i)
-            mask.at<uchar>(rng.uniform(0, rows), rng.uniform(0, cols)) = 0;
-        const NearestZero nearest(mask);
-        for (int i = 0; i < 50; ++i) {
+        const int cols = 20 + rng.uniform(0, 150), rows = 10 + rng.uniform(0, 100);
+        // A few odd pixels in one province: sparse borders, many equal distances.
+        cv::Mat provinces(rows, cols, CV_8UC3, cv::Scalar(1, 2, 3));
+        const int odd = round % 5 == 0 ? 0 : rng.uniform(1, 8);
+        for (int i = 0; i < odd; ++i)
+            provinces.at<cv::Vec3b>(rng.uniform(0, rows), rng.uniform(0, cols)) = cv::Vec3b(7, 7, 7);
+        const ProvinceBorders borders(provinces);
+        for (int i = 0; i < 40; ++i) {
             const cv::Point p(rng.uniform(0, cols), rng.uniform(0, rows));
             cv::Point want(0, 0);
             int best = -1;
             for (int y = 0; y < rows; ++y)
                 for (int x = 0; x < cols; ++x)
-                    if (mask.at<uchar>(y, x) == 0 && (best < 0 || std::abs(x - p.x) + std::abs(y - p.y) < best)) {
+                    if (borders.onBorder({x, y}) && (best < 0 || std::abs(x - p.x) + std::abs(y - p.y) < best)) {
                         best = std::abs(x - p.x) + std::abs(y - p.y);
                         want = {x, y};
                     }
-            ASSERT_EQ(nearest.nearest(p), want) << "round " << round << " from " << p;
+            ASSERT_EQ(borders.nearest(p), want) << "round " << round << " from " << p;
         }
 
-        // Few values, so the maximum is shared; discs of 0 take it away.
-        cv::Mat heights(rows, cols, CV_8UC1);
-        rng.fill(heights, cv::RNG::UNIFORM, 0, 4);
-        HighestPixel highest(heights);
-        for (int i = 0; i < 30; ++i) {
+        // Few values, so the maximum is shared; discs of 0, some over the
+        // edges, take it away until nothing but 0 is left.
+        cv::Mat plain(rows, cols, CV_8UC1);
+        rng.fill(plain, cv::RNG::UNIFORM, 0, 4);
+        SpringHeights spring(plain.clone());
+        for (int i = 0; i < 200; ++i) {
             cv::Point want(0, 0);
             int top = -1;
             for (int y = 0; y < rows; ++y)
                 for (int x = 0; x < cols; ++x)
-                    if (heights.at<uchar>(y, x) > top) {
-                        top = heights.at<uchar>(y, x);
+                    if (plain.at<uchar>(y, x) > top) {
+                        top = plain.at<uchar>(y, x);
                         want = {x, y};
                     }
-            ASSERT_EQ(highest.first(), want) << "round " << round << " step " << i;
-            const int r = rng.uniform(1, 12);
-            cv::circle(heights, want, r, cv::Scalar(0), cv::FILLED, cv::LINE_8);
-            highest.update(cv::Rect(want.x - r - 2, want.y - r - 2, 2 * r + 5, 2 * r + 5));
+            ASSERT_EQ(spring.highest(), want) << "round " << round << " step " << i;
+            const int r = rng.uniform(5, 35);
+            const cv::Point centre = i % 3 ? want : cv::Point(rng.uniform(0, cols), rng.uniform(0, rows));
+            cv::circle(plain, centre, r, cv::Scalar(0), cv::FILLED, cv::LINE_8);
+            spring.stamp(centre, r);
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < cols; ++x)
+                    ASSERT_EQ(spring.at({x, y}), plain.at<uchar>(y, x)) << "round " << round << " step " << i;
+            if (top == 0)
+                break;
         }
     }
-}
-
-TEST(RiverStructures, BorderMaskMarksBothSidesOfEveryBorder)
-{
-    cv::Mat provinces(4, 5, CV_8UC3, cv::Scalar(1, 2, 3));
-    provinces.at<cv::Vec3b>(1, 1) = cv::Vec3b(1, 2, 4); // differs in one channel only
-    provinces.at<cv::Vec3b>(3, 4) = cv::Vec3b(9, 9, 9);
-    const cv::Mat want = (cv::Mat_<uchar>(4, 5) << 255, 0, 255, 255, 255, //
-                          0, 0, 0, 255, 255,                             //
-                          255, 0, 255, 255, 0,                           //
-                          255, 255, 255, 0, 0);
-    EXPECT_TRUE(SameMat(BorderMask(provinces), want));
 }
 
 TEST(GenerateRiverMap, RefusesMissingOrMismatchedInputsInOrder)
