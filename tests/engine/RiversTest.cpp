@@ -1,3 +1,4 @@
+#include "cli/Runner.h"
 #include "core/Workspace.h"
 #include "imaging/Palettes.h"
 #include "inputs/Inputs.h"
@@ -7,12 +8,14 @@
 #include "rivers/Rivers.h"
 #include "support/FakeUserInterface.h"
 #include "support/RiverReference.h"
+#include "support/ScratchDir.h"
 #include "support/SmallWorld.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -459,6 +462,20 @@ TEST(GenerateRiverMap, MatchesThePlainFormByteForByte)
         drawn += RiverPixels(fast.RiverMap);
     }
     EXPECT_GT(drawn, 0); // the comparison saw rivers
+}
+
+TEST(RunnerRivers, RiversStepRunsAfterTheColourMap)
+{
+    test::ScratchDir dir;
+    const test::SmallWorld world = test::MakeSmallWorld(128, 64);
+    const std::string land = dir.write("land.png", world.land);
+    const std::string terrain = dir.write("terrain.png", world.terrain);
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::RunCommandLine({"--land", land, "--terrain-input", terrain, "--set", "NumberOfRivers=3",
+                                   "--until", "rivers"},
+                                  out, err),
+              0)
+        << err.str();
 }
 
 } // namespace
