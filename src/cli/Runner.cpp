@@ -265,7 +265,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         {"boundary", true, [](const Options& opt) { return opt.has("boundary"); },
          [&] { drop(ws, 3, {o.get("boundary")}); },
          [&] { return ws.BoundaryValid; }},
-        {"river-input", false, [](const Options& opt) { return opt.has("river-input"); },
+        {"river-input", true, [](const Options& opt) { return opt.has("river-input"); },
          [&] { drop(ws, 9, {o.get("river-input")}); },
          [&] { return ws.RiverMapValid; }},
         {"provinces", true, [](const Options&) { return true; },

@@ -340,6 +340,4 @@ void ButtonGenerateRiverMap_Pressed(Workspace& ws)
     showRiverMap(ws);
 }
 
-void ButtonRiverOutputOpenFile_Pressed(Workspace&) {}
-
 } // namespace vm

@@ -5,7 +5,6 @@ namespace vm {
 
 // River Map tab.
 void ButtonGenerateRiverMap_Pressed(Workspace& ws);
-void ButtonRiverOutputOpenFile_Pressed(Workspace& ws);
 
 // Adds up to NumberOfRivers rivers to RiverMap (which must be valid and of the
 // land map's size, as must TerrainInput, HeightMap and ProvinceMap) and
