@@ -103,6 +103,7 @@ void BM_ButtonGenerateRiverMap(benchmark::State& state)
         test::FakeUserInterface ui;
         Workspace ws(ui);
         prepare(ws);
+        ws.RiverMap = cv::Mat(); // a first press
         ws.RiverMapValid = false;
         state.ResumeTiming();
         ButtonGenerateRiverMap_Pressed(ws);

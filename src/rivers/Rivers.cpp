@@ -2,6 +2,7 @@
 
 #include "core/Handlers.h"
 #include "imaging/Palettes.h"
+#include "relief/RowBands.h"
 #include "rivers/RiverIndex.h"
 
 #include <algorithm>
@@ -96,8 +97,8 @@ public:
     }
 
 private:
-    // The green pixels of the river map in row order. Only river colours
-    // hold a 0 byte, so the rows are scanned for 0 bytes.
+    // The green pixels of the river map in row order. Green holds a 0 byte
+    // and white and grey do not, so only pixels with a 0 byte are looked at.
     std::vector<cv::Point> greenPixels() const
     {
         std::vector<cv::Point> found;
@@ -321,12 +322,14 @@ void ButtonGenerateRiverMap_Pressed(Workspace& ws)
         if (!ws.form.checked("AddToExistingRivers"))
             ws.RiverMapValid = false;
         cv::Mat fresh(ws.LandMap.size(), CV_8UC3);
-        for (int y = 0; y < fresh.rows; ++y) {
-            const cv::Vec3b* l = ws.LandMap.ptr<cv::Vec3b>(y);
-            cv::Vec3b* r = fresh.ptr<cv::Vec3b>(y);
-            for (int x = 0; x < fresh.cols; ++x)
-                r[x] = l[x] == colour::Land ? river::White : river::Grey;
-        }
+        ForRowBands(fresh.rows, 64, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const cv::Vec3b* l = ws.LandMap.ptr<cv::Vec3b>(y);
+                cv::Vec3b* r = fresh.ptr<cv::Vec3b>(y);
+                for (int x = 0; x < fresh.cols; ++x)
+                    r[x] = l[x] == colour::Land ? river::White : river::Grey;
+            }
+        });
         ws.RiverMap = fresh;
         ws.RiverMapValid = true;
     }
