@@ -258,7 +258,8 @@ TEST(GenerateRiverMap, NoRiversMakesOrKeepsTheMapWithoutAnAttempt)
 }
 
 // One river along row 1 from x = 0 to an end at x = end: the sea there, or
-// an existing river there (a tributary joins it at x = end - 1).
+// an existing river there (a tributary joins it at x = end - 1). Rivers
+// already on the map are kept.
 TEST(GenerateRiverMap, LengthJoinsDesertsAndJunctionsDecideASearch)
 {
     struct Case {
@@ -267,22 +268,26 @@ TEST(GenerateRiverMap, LengthJoinsDesertsAndJunctionsDecideASearch)
         bool joinsRiver;  // a river pixel at the end instead of the sea
         int desertAt;     // -1: none
         int riversBeside; // river pixels above (and below) the sea end
+        int besidePath;   // x of a river pixel above the path, -1: none
+        bool oldSource;   // a green pixel at the start: its disc (radius 16) moves the start to x = 17
         bool drawn;
     };
     const Case cases[] = {
-        {"start in the sea", 0, false, -1, 0, false},
-        {"ends at level 19", 18, false, -1, 0, false},
-        {"ends at level 20", 19, false, -1, 0, false},
-        {"ends at level 99", 98, false, -1, 0, false},
-        {"ends at level 100", 99, false, -1, 0, true},
-        {"ends at level 250", 249, false, -1, 0, true},
-        {"ends at level 350", 349, false, -1, 0, true},
-        {"joins at level 19", 19, true, -1, 0, false},
-        {"joins at level 20", 20, true, -1, 0, true},
-        {"joins at level 60", 60, true, -1, 0, true},
-        {"desert on the way", 150, false, 70, 0, false},
-        {"one river beside the end", 120, false, -1, 1, true},
-        {"two rivers beside the end", 120, false, -1, 2, false},
+        {"start in the sea", 0, false, -1, 0, -1, false, false},
+        {"ends at level 19", 18, false, -1, 0, -1, false, false},
+        {"ends at level 20", 19, false, -1, 0, -1, false, false},
+        {"ends at level 99", 98, false, -1, 0, -1, false, false},
+        {"ends at level 100", 99, false, -1, 0, -1, false, true},
+        {"ends at level 250", 249, false, -1, 0, -1, false, true},
+        {"ends at level 350", 349, false, -1, 0, -1, false, true},
+        {"joins at level 19", 19, true, -1, 0, -1, false, false},
+        {"joins at level 20", 20, true, -1, 0, -1, false, true},
+        {"joins at level 60", 60, true, -1, 0, -1, false, true},
+        {"desert on the way", 150, false, 70, 0, -1, false, false},
+        {"one river beside the end", 120, false, -1, 1, -1, false, true},
+        {"two rivers beside the end", 120, false, -1, 2, -1, false, false},
+        {"a river beside the path", 120, false, -1, 0, 50, false, false},
+        {"an old source near the start", 140, false, -1, 0, -1, true, true},
     };
     for (const Case& c : cases) {
         FakeUserInterface ui;
@@ -301,7 +306,11 @@ TEST(GenerateRiverMap, LengthJoinsDesertsAndJunctionsDecideASearch)
             before.at<cv::Vec3b>(0, c.end) = river::SkyBlue;
         if (c.riversBeside >= 2)
             before.at<cv::Vec3b>(2, c.end) = river::SkyBlue;
-        if (c.joinsRiver || c.riversBeside > 0)
+        if (c.besidePath >= 0)
+            before.at<cv::Vec3b>(0, c.besidePath) = river::LightBlue;
+        if (c.oldSource)
+            before.at<cv::Vec3b>(1, 0) = river::Green;
+        if (c.joinsRiver || c.riversBeside > 0 || c.besidePath >= 0 || c.oldSource)
             KeepRivers(ws, before);
 
         ButtonGenerateRiverMap_Pressed(ws);
@@ -317,17 +326,21 @@ TEST(GenerateRiverMap, LengthJoinsDesertsAndJunctionsDecideASearch)
         // start (level 1) stays white; a tributary ends red, without a source.
         const bool tributary = c.joinsRiver || c.riversBeside == 1;
         const int E = c.joinsRiver ? c.end - 1 : c.end;
-        EXPECT_EQ(ws.RiverMap.at<cv::Vec3b>(1, 0), river::White) << c.what;
-        for (int x = 1; x <= E; ++x) {
-            cv::Vec3b want = x <= 99 ? river::LightBlue : x <= 199 ? river::SkyBlue
-                           : x <= 299 ? river::DarkBlue : river::DeepestBlue;
-            if (x == 1 && !tributary)
+        const int start = c.oldSource ? 17 : 0;
+        for (int x = 0; x <= start; ++x)
+            EXPECT_EQ(ws.RiverMap.at<cv::Vec3b>(1, x), before.at<cv::Vec3b>(1, x)) << c.what << " at x = " << x;
+        for (int x = start + 1; x <= E; ++x) {
+            const int step = x - start;
+            cv::Vec3b want = step <= 99 ? river::LightBlue : step <= 199 ? river::SkyBlue
+                           : step <= 299 ? river::DarkBlue : river::DeepestBlue;
+            if (step == 1 && !tributary)
                 want = river::Green;
             if (x == E && tributary)
                 want = river::Red;
             ASSERT_EQ(ws.RiverMap.at<cv::Vec3b>(1, x), want) << c.what << " at x = " << x;
         }
-        EXPECT_EQ(RiverPixels(ws.RiverMap), RiverPixels(before) + E) << c.what;
+        EXPECT_EQ(RiverPixels(ws.RiverMap), RiverPixels(before) + E - start) << c.what;
+        EXPECT_EQ(ws.Draw(), DrawAfter(c.oldSource ? 2 : 1)) << c.what;
         EXPECT_EQ(ui.progress, (std::vector<std::string>{"set 2 0", "show 2", "set 2 100", "hide 2"}));
     }
 }
