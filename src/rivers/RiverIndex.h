@@ -29,10 +29,27 @@ public:
 
     T& at(int x, int y)
     {
-        std::unique_ptr<T[]>& tile = tiles_[index(x / kTile, y)];
-        if (!tile)
-            tile.reset(new T[kTile * kTile]());
+        const std::size_t i = index(x / kTile, y);
+        std::unique_ptr<T[]>& tile = tiles_[i];
+        if (!tile) {
+            if (spare_.empty()) {
+                tile.reset(new T[kTile * kTile]());
+            } else {
+                tile = std::move(spare_.back());
+                spare_.pop_back();
+            }
+            written_.push_back(i);
+        }
         return tile[(y % kTile) * kTile + x % kTile];
+    }
+
+    // Once every pixel written reads 0 again: keeps the tiles for the next
+    // writes wherever they fall, so that memory is taken only once.
+    void recycle()
+    {
+        for (std::size_t i : written_)
+            spare_.push_back(std::move(tiles_[i]));
+        written_.clear();
     }
 
     // Row y of the tile column tileX, or nullptr while that tile is unwritten.
@@ -53,6 +70,8 @@ private:
 
     int cols_, rows_, tilesX_;
     std::vector<std::unique_ptr<T[]>> tiles_;
+    std::vector<std::size_t> written_;            // tiles holding memory
+    std::vector<std::unique_ptr<T[]>> spare_;     // zeroed tiles to reuse
 };
 
 // The height map with filled discs of 0 stamped on it, without copying it:

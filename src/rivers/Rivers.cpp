@@ -78,6 +78,7 @@ public:
             for (const cv::Point& p : touched_)
                 step(p) = 0;
             touched_.clear();
+            steps_.recycle();
 
             spring_.stamp(H, ws_.Draw() % 30 + 5);
 
