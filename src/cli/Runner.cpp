@@ -303,7 +303,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                  ButtonGenerateColourMapTerrain_Pressed(ws);
          },
          [&] { return ws.ColourMapValid; }},
-        {"rivers", false, [](const Options&) { return true; },
+        {"rivers", true, [](const Options&) { return true; },
          [&] { ButtonGenerateRiverMap_Pressed(ws); },
          [&] { return ws.RiverMapValid; }},
         {"terrain", true, [](const Options&) { return true; },
