@@ -10,6 +10,7 @@
 #include "relief/Relief.h"
 #include "states/States.h"
 #include "support/FakeUserInterface.h"
+#include "support/RealisticWorld.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
@@ -26,15 +27,11 @@ struct ExportWorld {
     vm::Workspace ws{ui};
     fs::path root = fs::temp_directory_path() / "vellmark-export-bench";
 
-    ExportWorld()
+    explicit ExportWorld(vm::test::BenchWorld world)
     {
-        ws.LandMap = cv::imread(vm::ReferencePath("Samples/land.png"), cv::IMREAD_COLOR);
-        ws.LandMapValid = !ws.LandMap.empty();
-        if (!ws.LandMapValid)
+        root += vm::test::BenchWorldName(world);
+        if (!vm::test::LoadBenchWorld(ws, world))
             return;
-        ws.TerrainInput = cv::imread(vm::ReferencePath("Samples/terrain_input.png"), cv::IMREAD_COLOR);
-        ws.TerrainInputValid = ws.TerrainInput.size() == ws.LandMap.size();
-        vm::ProvSizeMerc_Pressed(ws);
         vm::GenerateProvinces_Pressed(ws);
         vm::ButtonGenerateStates_Pressed(ws);
         vm::HeightMapGenerate_Pressed(ws);
@@ -51,15 +48,19 @@ struct ExportWorld {
     bool ready() const { return ws.ProvinceMapValid && ws.StatesValid && ws.HeightMapValid && ws.ColourMapValid; }
 };
 
-ExportWorld& world()
+// Arg 0: the sample world; 1: the realistic world.
+ExportWorld& world(const benchmark::State& state)
 {
-    static ExportWorld w;
-    return w;
+    static ExportWorld sample(vm::test::BenchWorld::Sample);
+    if (state.range(0) == 0)
+        return sample;
+    static ExportWorld realistic(vm::test::BenchWorld::Realistic);
+    return realistic;
 }
 
 void BM_ExportToGame(benchmark::State& state)
 {
-    ExportWorld& w = world();
+    ExportWorld& w = world(state);
     if (!w.ready()) {
         state.SkipWithError("the sample world could not be generated");
         return;
@@ -75,12 +76,12 @@ void BM_ExportToGame(benchmark::State& state)
             bytes += e.file_size();
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
-BENCHMARK(BM_ExportToGame)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ExportToGame)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 // The disk's share: copying the exported mod (same files, same bytes).
 void BM_ExportCopyBaseline(benchmark::State& state)
 {
-    ExportWorld& w = world();
+    ExportWorld& w = world(state);
     if (!w.ready() || !fs::exists(w.root / "mod" / "Bench")) {
         state.SkipWithError("run BM_ExportToGame first");
         return;
@@ -90,6 +91,6 @@ void BM_ExportCopyBaseline(benchmark::State& state)
         fs::copy(w.root / "mod", w.root / "copy", fs::copy_options::recursive);
     }
 }
-BENCHMARK(BM_ExportCopyBaseline)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ExportCopyBaseline)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 } // namespace

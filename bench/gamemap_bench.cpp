@@ -8,6 +8,7 @@
 #include "relief/Relief.h"
 #include "states/States.h"
 #include "support/FakeUserInterface.h"
+#include "support/RealisticWorld.h"
 #include "support/ScratchDir.h"
 
 #include <benchmark/benchmark.h>
@@ -21,17 +22,14 @@ using namespace vm;
 
 test::FakeUserInterface ui;
 
-Workspace& sampleWorld()
+// Arg 0: the sample world; 1: the realistic world.
+Workspace& sampleWorld(const benchmark::State& state)
 {
-    static std::unique_ptr<Workspace> ws;
+    static std::unique_ptr<Workspace> worlds[2];
+    std::unique_ptr<Workspace>& ws = worlds[state.range(0) == 0 ? 0 : 1];
     if (!ws) {
         ws = std::make_unique<Workspace>(ui);
-        ws->LandMap = cv::imread(ReferencePath("Samples/land.png"), cv::IMREAD_COLOR);
-        ws->TerrainInput = cv::imread(ReferencePath("Samples/terrain_input.png"), cv::IMREAD_COLOR);
-        ws->LandMapValid = !ws->LandMap.empty();
-        ws->TerrainInputValid = !ws->TerrainInput.empty();
-        if (ws->LandMapValid) {
-            ProvSizeMerc_Pressed(*ws);
+        if (test::LoadBenchWorld(*ws, static_cast<test::BenchWorld>(state.range(0)))) {
             GenerateProvinces_Pressed(*ws);
             ButtonGenerateStates_Pressed(*ws);
             HeightMapGenerate_Pressed(*ws);
@@ -42,7 +40,7 @@ Workspace& sampleWorld()
 
 void BM_WriteGameMapFiles(benchmark::State& state)
 {
-    Workspace& ws = sampleWorld();
+    Workspace& ws = sampleWorld(state);
     if (!ws.StatesValid || !ws.HeightMapValid) {
         state.SkipWithError("the sample world could not be generated");
         return;
@@ -58,12 +56,12 @@ void BM_WriteGameMapFiles(benchmark::State& state)
     state.counters["regions"] = static_cast<double>(gm.regions.size());
     state.counters["railways"] = static_cast<double>(gm.railways.size());
 }
-BENCHMARK(BM_WriteGameMapFiles)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_WriteGameMapFiles)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 // The analysis alone, without formatting or writing files.
 void BM_BuildGameMap(benchmark::State& state)
 {
-    Workspace& ws = sampleWorld();
+    Workspace& ws = sampleWorld(state);
     if (!ws.StatesValid) {
         state.SkipWithError("the sample world could not be generated");
         return;
@@ -73,6 +71,6 @@ void BM_BuildGameMap(benchmark::State& state)
         benchmark::DoNotOptimize(gm.regions.data());
     }
 }
-BENCHMARK(BM_BuildGameMap)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_BuildGameMap)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 } // namespace

@@ -1,4 +1,5 @@
-// Land map loading costs at the working size, 5632 x 2048, on the sample world.
+// Land map loading costs at the working size, 5632 x 2048, on the sample world
+// (arg 0) and the realistic world (arg 1).
 // Run from the build folder (the Reference folder is found there).
 #include "core/Random.h"
 #include "core/Reference.h"
@@ -9,6 +10,7 @@
 #include "landmap/IslandCheck.h"
 #include "landmap/LandMap.h"
 #include "support/FakeUserInterface.h"
+#include "support/RealisticWorld.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
@@ -18,14 +20,19 @@
 
 namespace {
 
+int world = 0; // the world of the running benchmark, set by HaveSample
+
 const cv::Mat& SampleLand()
 {
+    if (world == 1)
+        return vm::test::RealisticWorld().land;
     static const cv::Mat land = cv::imread(vm::ReferencePath("Samples/land.png"), cv::IMREAD_COLOR);
     return land;
 }
 
 bool HaveSample(benchmark::State& state)
 {
+    world = static_cast<int>(state.range(0));
     if (SampleLand().cols == 5632 && SampleLand().rows == 2048)
         return true;
     state.SkipWithError("Reference/Samples/land.png (5632 x 2048) not found; run from the build folder");
@@ -35,18 +42,19 @@ bool HaveSample(benchmark::State& state)
 // The sample with 1% of its pixels set to random off-palette colours.
 const cv::Mat& StrayLand()
 {
-    static const cv::Mat stray = [] {
-        cv::Mat m = SampleLand().clone();
+    static cv::Mat strays[2];
+    cv::Mat& stray = strays[world];
+    if (stray.empty()) {
+        stray = SampleLand().clone();
         vm::RandomSource random;
-        const long total = static_cast<long>(m.rows) * m.cols;
+        const long total = static_cast<long>(stray.rows) * stray.cols;
         for (long i = 0; i < total / 100; ++i) {
             const long at = (static_cast<long>(random.next()) * 32768 + random.next()) % total;
             const cv::Vec3b c(static_cast<uchar>(random.next()), static_cast<uchar>(random.next()),
                               static_cast<uchar>(random.next()));
-            m.at<cv::Vec3b>(static_cast<int>(at / m.cols), static_cast<int>(at % m.cols)) = c;
+            stray.at<cv::Vec3b>(static_cast<int>(at / stray.cols), static_cast<int>(at % stray.cols)) = c;
         }
-        return m;
-    }();
+    }
     return stray;
 }
 
@@ -66,7 +74,7 @@ void BM_OnePass(benchmark::State& state)
         benchmark::DoNotOptimize(land);
     }
 }
-BENCHMARK(BM_OnePass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePass)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CheckColour_Clean(benchmark::State& state)
 {
@@ -77,7 +85,7 @@ void BM_CheckColour_Clean(benchmark::State& state)
         benchmark::DoNotOptimize(vm::CheckColour(SampleLand(), vm::LandPalette, first));
     }
 }
-BENCHMARK(BM_CheckColour_Clean)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckColour_Clean)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CheckColour_OnePercentStray(benchmark::State& state)
 {
@@ -88,7 +96,7 @@ void BM_CheckColour_OnePercentStray(benchmark::State& state)
         benchmark::DoNotOptimize(vm::CheckColour(StrayLand(), vm::LandPalette, first));
     }
 }
-BENCHMARK(BM_CheckColour_OnePercentStray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckColour_OnePercentStray)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CorrectColour_OnePercentStray(benchmark::State& state)
 {
@@ -103,7 +111,7 @@ void BM_CorrectColour_OnePercentStray(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_CorrectColour_OnePercentStray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorrectColour_OnePercentStray)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_IslandCheck(benchmark::State& state)
 {
@@ -112,7 +120,7 @@ void BM_IslandCheck(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(vm::FindSmallRegions(SampleLand(), 8));
 }
-BENCHMARK(BM_IslandCheck)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IslandCheck)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A map speckled with one-pixel areas: the stray map after correction.
 void BM_IslandCheck_Speckled(benchmark::State& state)
@@ -124,7 +132,7 @@ void BM_IslandCheck_Speckled(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(vm::FindSmallRegions(corrected, 8));
 }
-BENCHMARK(BM_IslandCheck_Speckled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IslandCheck_Speckled)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Ringing every small area of the speckled map (tens of thousands).
 void BM_CircleRegions_Speckled(benchmark::State& state)
@@ -144,7 +152,7 @@ void BM_CircleRegions_Speckled(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_CircleRegions_Speckled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CircleRegions_Speckled)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The check as a fill of every area on a copy, for comparison; it must find
 // exactly the same areas.
@@ -173,7 +181,7 @@ void BM_IslandCheckByFilling(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(SmallRegionsByFilling(SampleLand(), 8));
 }
-BENCHMARK(BM_IslandCheckByFilling)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IslandCheckByFilling)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The whole drop on the Land Input tab from a 24-bit bitmap with 1% stray
 // pixels: read, size rules, check and correction, island check.
@@ -195,6 +203,6 @@ void BM_LandMapLoad_Bitmap(benchmark::State& state)
     }
     std::remove(path.c_str());
 }
-BENCHMARK(BM_LandMapLoad_Bitmap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LandMapLoad_Bitmap)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

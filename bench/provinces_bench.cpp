@@ -6,6 +6,7 @@
 #include "provinces/Provinces.h"
 #include "support/FakeUserInterface.h"
 #include "support/ProvinceReference.h"
+#include "support/RealisticWorld.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
@@ -16,26 +17,11 @@ namespace {
 
 using namespace vm;
 
-struct World {
-    cv::Mat land, terrain;
-};
-
-// The sample world: 5632 x 2048, continents, islands, lakes, about a third land.
-const World& world()
+// Arg 0: the sample world (continents, islands, lakes, about a third land);
+// 1: the realistic world (thousands of islands and lakes, country borders).
+test::BenchWorld worldOf(const benchmark::State& state)
 {
-    static const World w{cv::imread(ReferencePath("Samples/land.png"), cv::IMREAD_COLOR),
-                         cv::imread(ReferencePath("Samples/terrain_input.png"), cv::IMREAD_COLOR)};
-    return w;
-}
-
-void setUp(Workspace& ws)
-{
-    const World& w = world();
-    ws.LandMap = w.land.clone();
-    ws.LandMapValid = true;
-    ws.TerrainInput = w.terrain.clone();
-    ws.TerrainInputValid = true;
-    ProvSizeMerc_Pressed(ws); // default sizes
+    return static_cast<test::BenchWorld>(state.range(0));
 }
 
 void addCounters(benchmark::State& state, const Workspace& ws)
@@ -48,15 +34,14 @@ void addCounters(benchmark::State& state, const Workspace& ws)
 // Times one generation per iteration on a fresh workspace with the sample's inputs.
 void timeGeneration(benchmark::State& state, void (*generate)(Workspace&))
 {
-    if (world().land.empty()) {
-        state.SkipWithError("the sample world is missing");
-        return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
         test::FakeUserInterface ui;
         Workspace ws(ui);
-        setUp(ws);
+        if (!test::LoadBenchWorld(ws, worldOf(state))) {
+            state.SkipWithError("the sample world is missing");
+            break;
+        }
         state.ResumeTiming();
         generate(ws);
         state.PauseTiming();
@@ -69,24 +54,25 @@ void BM_GenerateProvinces_Pressed(benchmark::State& state)
 {
     timeGeneration(state, [](Workspace& ws) { GenerateProvinces_Pressed(ws); });
 }
-BENCHMARK(BM_GenerateProvinces_Pressed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_GenerateProvinces_Pressed)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
 // The plain step-by-step generator, the baseline of the one above.
 void BM_ReferenceGenerate(benchmark::State& state)
 {
     timeGeneration(state, [](Workspace& ws) { test::ReferenceGenerateAll(ws); });
 }
-BENCHMARK(BM_ReferenceGenerate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_ReferenceGenerate)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
 
-Workspace& generated()
+Workspace& generated(test::BenchWorld world)
 {
     static test::FakeUserInterface ui;
-    static Workspace ws(ui);
-    static bool done = false;
-    if (!done) {
-        setUp(ws);
-        GenerateProvinces_Pressed(ws);
-        done = true;
+    static Workspace sample(ui), realistic(ui);
+    static bool done[2] = {false, false};
+    Workspace& ws = world == test::BenchWorld::Sample ? sample : realistic;
+    if (!done[static_cast<int>(world)]) {
+        if (test::LoadBenchWorld(ws, world))
+            GenerateProvinces_Pressed(ws);
+        done[static_cast<int>(world)] = true;
     }
     return ws;
 }
@@ -98,16 +84,16 @@ std::string definitionsPath()
 
 void BM_ExportDefinitions(benchmark::State& state)
 {
-    Workspace& ws = generated();
+    Workspace& ws = generated(worldOf(state));
     for (auto _ : state)
         benchmark::DoNotOptimize(ExportDefinitions(ws, definitionsPath()));
     addCounters(state, ws);
 }
-BENCHMARK(BM_ExportDefinitions)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_ExportDefinitions)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
 void BM_ImportDefinitions(benchmark::State& state)
 {
-    Workspace& ws = generated();
+    Workspace& ws = generated(worldOf(state));
     ExportDefinitions(ws, definitionsPath());
     for (auto _ : state) {
         test::FakeUserInterface ui;
@@ -116,6 +102,6 @@ void BM_ImportDefinitions(benchmark::State& state)
     }
     addCounters(state, ws);
 }
-BENCHMARK(BM_ImportDefinitions)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_ImportDefinitions)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/Workspace.h"
 #include "relief/Relief.h"
 #include "support/FakeUserInterface.h"
+#include "support/RealisticWorld.h"
 #include "support/ReliefReference.h"
 
 #include <benchmark/benchmark.h>
@@ -15,23 +16,22 @@
 
 namespace {
 
-struct SampleWorld {
+// Arg 0: the sample world; 1: the realistic world.
+struct BenchWorld {
     vm::test::FakeUserInterface ui;
     vm::Workspace ws{ui};
 
-    SampleWorld()
+    explicit BenchWorld(const benchmark::State& state)
+        : loaded(vm::test::LoadBenchWorld(ws, static_cast<vm::test::BenchWorld>(state.range(0))))
     {
-        ws.LandMap = cv::imread(vm::ReferencePath("Samples/land.png"), cv::IMREAD_COLOR);
-        ws.TerrainInput = cv::imread(vm::ReferencePath("Samples/terrain_input.png"), cv::IMREAD_COLOR);
-        ws.LandMapValid = !ws.LandMap.empty();
-        ws.TerrainInputValid = !ws.TerrainInput.empty() && ws.TerrainInput.size() == ws.LandMap.size();
     }
-    bool ready() const { return ws.LandMapValid && ws.TerrainInputValid; }
+    bool loaded;
+    bool ready() const { return loaded; }
 };
 
-std::unique_ptr<SampleWorld> World(benchmark::State& state, bool withHeightMap)
+std::unique_ptr<BenchWorld> World(benchmark::State& state, bool withHeightMap)
 {
-    auto w = std::make_unique<SampleWorld>();
+    auto w = std::make_unique<BenchWorld>(state);
     if (!w->ready()) {
         state.SkipWithError("the sample world (Reference/Samples) could not be read");
         return w;
@@ -99,11 +99,11 @@ void BM_ColourMapTerrain_Plain(benchmark::State& state)
 }
 
 // Each pair runs one after the other so that the ratio is taken in one run.
-BENCHMARK(BM_HeightMapGenerate)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_HeightMapGenerate_Plain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_WorldNormalUpdate)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_WorldNormalUpdate_Plain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_ColourMapTerrain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_ColourMapTerrain_Plain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_HeightMapGenerate)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_HeightMapGenerate_Plain)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_WorldNormalUpdate)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_WorldNormalUpdate_Plain)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_ColourMapTerrain)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_ColourMapTerrain_Plain)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "relief/Relief.h"
 #include "rivers/Rivers.h"
 #include "support/FakeUserInterface.h"
+#include "support/RealisticWorld.h"
 #include "support/RiverReference.h"
 
 #include <benchmark/benchmark.h>
@@ -23,24 +24,25 @@ struct SampleWorld {
     Workspace ws{ui};
     bool ready = false;
 
-    SampleWorld()
+    explicit SampleWorld(test::BenchWorld world)
     {
-        ws.LandMap = cv::imread(ReferencePath("Samples/land.png"), cv::IMREAD_COLOR);
-        ws.TerrainInput = cv::imread(ReferencePath("Samples/terrain_input.png"), cv::IMREAD_COLOR);
-        if (ws.LandMap.empty() || ws.TerrainInput.size() != ws.LandMap.size())
+        if (!test::LoadBenchWorld(ws, world))
             return;
-        ws.LandMapValid = ws.TerrainInputValid = true;
-        ProvSizeMerc_Pressed(ws);
         GenerateProvinces_Pressed(ws);
         HeightMapGenerate_Pressed(ws);
         ready = ws.ProvinceMapValid && ws.HeightMapValid;
     }
 };
 
+// Arg 0: the sample world; 1: the realistic world.
+int chosen = 0;
 const SampleWorld& sample()
 {
-    static const SampleWorld w;
-    return w;
+    static const SampleWorld w(test::BenchWorld::Sample);
+    if (chosen == 0)
+        return w;
+    static const SampleWorld realistic(test::BenchWorld::Realistic);
+    return realistic;
 }
 
 // A workspace holding the sample's maps, the default river settings and a
@@ -65,6 +67,7 @@ void prepare(Workspace& ws)
 
 void timeRivers(benchmark::State& state, int (*generate)(Workspace&))
 {
+    chosen = static_cast<int>(state.range(0));
     if (!sample().ready) {
         state.SkipWithError("the sample world (Reference/Samples) could not be prepared");
         return;
@@ -94,6 +97,7 @@ void BM_GenerateRiverMap_Plain(benchmark::State& state)
 // The whole Generate press, the map made from the land map included.
 void BM_ButtonGenerateRiverMap(benchmark::State& state)
 {
+    chosen = static_cast<int>(state.range(0));
     if (!sample().ready) {
         state.SkipWithError("the sample world (Reference/Samples) could not be prepared");
         return;
@@ -113,6 +117,7 @@ void BM_ButtonGenerateRiverMap(benchmark::State& state)
 // Both forms once on the same inputs: 1 when the maps are identical.
 void BM_RiversSameAsPlain(benchmark::State& state)
 {
+    chosen = static_cast<int>(state.range(0));
     if (!sample().ready) {
         state.SkipWithError("the sample world (Reference/Samples) could not be prepared");
         return;
@@ -130,9 +135,9 @@ void BM_RiversSameAsPlain(benchmark::State& state)
     state.counters["identical"] = same ? 1 : 0;
 }
 
-BENCHMARK(BM_GenerateRiverMap)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_GenerateRiverMap_Plain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_ButtonGenerateRiverMap)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_RiversSameAsPlain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1)->UseRealTime();
+BENCHMARK(BM_GenerateRiverMap)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_GenerateRiverMap_Plain)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_ButtonGenerateRiverMap)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_RiversSameAsPlain)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1)->UseRealTime();
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/Workspace.h"
 #include "provinces/Provinces.h"
 #include "states/States.h"
+#include "support/RealisticWorld.h"
 #include "support/StateWorlds.h"
 
 #include <benchmark/benchmark.h>
@@ -55,26 +56,24 @@ vm::Workspace& world(int boundaryLines)
     return *ws;
 }
 
-// The sample world with the Mercator size map and generated provinces.
-vm::Workspace& sampleWorld()
+// The sample or the realistic world with the Mercator size map and generated
+// provinces (the realistic one inside its country borders).
+vm::Workspace& sampleWorld(vm::test::BenchWorld world = vm::test::BenchWorld::Sample)
 {
-    static std::unique_ptr<vm::Workspace> ws;
+    static std::unique_ptr<vm::Workspace> worlds[2];
+    std::unique_ptr<vm::Workspace>& ws = worlds[static_cast<int>(world)];
     if (!ws) {
         ws = std::make_unique<vm::Workspace>(quiet);
-        ws->LandMap = cv::imread(vm::ReferencePath("Samples/land.png"), cv::IMREAD_COLOR);
-        ws->TerrainInput = cv::imread(vm::ReferencePath("Samples/terrain_input.png"), cv::IMREAD_COLOR);
-        ws->LandMapValid = !ws->LandMap.empty();
-        ws->TerrainInputValid = !ws->TerrainInput.empty();
-        if (ws->LandMapValid)
-            vm::test::MercatorSizeMap(*ws);
-        vm::GenerateProvinces_Pressed(*ws);
+        if (vm::test::LoadBenchWorld(*ws, world))
+            vm::GenerateProvinces_Pressed(*ws);
     }
     return *ws;
 }
 
+// Arg 0: the sample world; 1: the realistic world.
 void BM_GenerateStatesSampleWorld(benchmark::State& state)
 {
-    vm::Workspace& ws = sampleWorld();
+    vm::Workspace& ws = sampleWorld(static_cast<vm::test::BenchWorld>(state.range(0)));
     if (!ws.ProvinceMapValid) {
         state.SkipWithError("the sample world's provinces could not be generated");
         return;
@@ -86,7 +85,7 @@ void BM_GenerateStatesSampleWorld(benchmark::State& state)
     state.counters["land_provinces"] = static_cast<double>(ws.LandProvinces.size());
     state.counters["states"] = static_cast<double>(ws.StateList.size());
 }
-BENCHMARK(BM_GenerateStatesSampleWorld)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(BM_GenerateStatesSampleWorld)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
 void BM_GenerateStates(benchmark::State& state)
 {
@@ -100,12 +99,14 @@ void BM_GenerateStates(benchmark::State& state)
 }
 BENCHMARK(BM_GenerateStates)->Arg(0)->Arg(80)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
-// The centre per region alone (0: drawn world, 1: sample world): straight to each region's first pixel, against
+// The centre per region alone (0: drawn world, 1: sample world, 2: realistic world): straight to each region's first pixel, against
 // the pixel-by-pixel search through the remaining regions.
 template <bool Fast>
 void BM_RegionCentres(benchmark::State& state)
 {
-    vm::Workspace& ws = state.range(0) == 0 ? world(0) : sampleWorld();
+    vm::Workspace& ws = state.range(0) == 0   ? world(0)
+                        : state.range(0) == 1 ? sampleWorld()
+                                              : sampleWorld(vm::test::BenchWorld::Realistic);
     vm::states::DrawRegionPicture(ws);
     const vm::ProvList regions = vm::states::FindRegions(ws);
     for (auto _ : state) {
@@ -119,7 +120,7 @@ void BM_RegionCentres(benchmark::State& state)
     }
     state.counters["regions"] = static_cast<double>(regions.size());
 }
-BENCHMARK_TEMPLATE(BM_RegionCentres, true)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK_TEMPLATE(BM_RegionCentres, false)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK_TEMPLATE(BM_RegionCentres, true)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK_TEMPLATE(BM_RegionCentres, false)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 } // namespace

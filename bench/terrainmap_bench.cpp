@@ -7,6 +7,7 @@
 #include "provinces/Provinces.h"
 #include "relief/Relief.h"
 #include "support/FakeUserInterface.h"
+#include "support/RealisticWorld.h"
 #include "support/TerrainMapReference.h"
 #include "terrainmap/TerrainMap.h"
 
@@ -25,15 +26,10 @@ struct SampleWorld {
     Workspace ws{ui};
     RandomSource start; // the random state the terrain map starts from
 
-    SampleWorld()
+    explicit SampleWorld(test::BenchWorld world)
     {
-        ws.LandMap = cv::imread(ReferencePath("Samples/land.png"), cv::IMREAD_COLOR);
-        ws.TerrainInput = cv::imread(ReferencePath("Samples/terrain_input.png"), cv::IMREAD_COLOR);
-        ws.LandMapValid = !ws.LandMap.empty();
-        ws.TerrainInputValid = !ws.TerrainInput.empty() && ws.TerrainInput.size() == ws.LandMap.size();
-        if (!ready())
+        if (!test::LoadBenchWorld(ws, world))
             return;
-        ProvSizeMerc_Pressed(ws);
         GenerateProvinces_Pressed(ws);
         HeightMapGenerate_Pressed(ws);
         start = ws.random;
@@ -41,17 +37,21 @@ struct SampleWorld {
     bool ready() const { return ws.LandMapValid && ws.TerrainInputValid; }
 };
 
-SampleWorld& World()
+// Arg 0: the sample world; 1: the realistic world.
+SampleWorld& World(const benchmark::State& state)
 {
-    static SampleWorld w;
-    return w;
+    static SampleWorld sample(test::BenchWorld::Sample);
+    if (state.range(0) == 0)
+        return sample;
+    static SampleWorld realistic(test::BenchWorld::Realistic);
+    return realistic;
 }
 
 // Times one generation per iteration from the same random state; the stage
 // lines go to a string rather than the terminal.
 void TimeTerrainMap(benchmark::State& state, cv::Mat (*generate)(Workspace&))
 {
-    SampleWorld& w = World();
+    SampleWorld& w = World(state);
     if (!w.ready() || !w.ws.ProvinceMapValid || !w.ws.HeightMapValid) {
         state.SkipWithError("the sample world (Reference/Samples) could not be prepared");
         return;
@@ -76,7 +76,7 @@ void BM_GenerateTerrainMap_Plain(benchmark::State& state)
     TimeTerrainMap(state, [](Workspace& ws) { return test::ReferenceGenerateTerrainMap(ws); });
 }
 
-BENCHMARK(BM_GenerateTerrainMap)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_GenerateTerrainMap_Plain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_GenerateTerrainMap)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_GenerateTerrainMap_Plain)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
 
 } // namespace
