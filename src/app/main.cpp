@@ -1,10 +1,12 @@
 #include "app/MainWindow.h"
+#include "core/Memory.h"
 #include "core/Reference.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    vm::KeepFreedMapMemory();
     QApplication app(argc, argv);
     vm::SetProgramDir(QCoreApplication::applicationDirPath().toLocal8Bit().toStdString());
     MainWindow window;

@@ -1,4 +1,5 @@
 #include "cli/Runner.h"
+#include "core/Memory.h"
 #include "core/Reference.h"
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    vm::KeepFreedMapMemory();
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
     if (ec && argc > 0)
