@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <thread>
 #include <vector>
 
 namespace vm {
@@ -123,17 +125,32 @@ void GenerateProvinces_Pressed(Workspace& ws)
     ws.ProvinceMap = cv::Mat(ws.LandMap.rows, ws.LandMap.cols, CV_8UC3, cv::Scalar(0, 0, 0));
     ws.ui.setProgress(ProgressBar::ProvMap, 10);
 
+    // Water provinces are sized by their distance from the shore. It depends
+    // on the land map alone and draws nothing, so it is worked out on a
+    // second thread while the land provinces grow.
+    cv::Mat distance3;
+    std::exception_ptr shoreFailed;
+    std::thread shore([&ws, &distance3, &shoreFailed] {
+        try {
+            const cv::Mat water = MaskFromColour(ws.LandMap, {colour::Sea, colour::Lake});
+            cv::cvtColor(ContourFromMask(water), distance3, cv::COLOR_GRAY2BGR);
+        } catch (...) {
+            shoreFailed = std::current_exception(); // raised again on this thread
+        }
+    });
     const char* stage = "Land";
     try {
-        GenerateProvinces(ws, ws.ProvinceMap, ws.ProvSizeMap, colour::Land, 500, 765, ws.form.value("LandMinSize"),
-                          ws.form.value("LandMaxSize"), ws.LandProvinces);
+        try {
+            GenerateProvinces(ws, ws.ProvinceMap, ws.ProvSizeMap, colour::Land, 500, 765,
+                              ws.form.value("LandMinSize"), ws.form.value("LandMaxSize"), ws.LandProvinces);
+        } catch (...) {
+            shore.join();
+            throw;
+        }
         ws.ui.setProgress(ProgressBar::ProvMap, 40);
-
-        // Water provinces are sized by their distance from the shore.
-        const cv::Mat water = MaskFromColour(ws.LandMap, {colour::Sea, colour::Lake});
-        const cv::Mat distance = ContourFromMask(water);
-        cv::Mat distance3;
-        cv::cvtColor(distance, distance3, cv::COLOR_GRAY2BGR);
+        shore.join();
+        if (shoreFailed)
+            std::rethrow_exception(shoreFailed);
         ws.ui.setProgress(ProgressBar::ProvMap, 60);
 
         stage = "Sea";
