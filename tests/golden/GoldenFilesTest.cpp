@@ -113,8 +113,10 @@ std::vector<GoldenWorld> Worlds()
             {"terrain_input.bmp", "2e30032a212280945c33fe8e0d6a92b5ea0310a588689ae8f39b29bf9230b1c8"},
             {"world_normal.bmp", "f751c1175753bab0d01b58ab05ac8059b303881c1fa8be305f0c94f243faf55e"},
          }},
-        // Uniform province sizes and a dropped height image scaled from sea
-        // level 100 to 130, without coast alignment or normal smoothing.
+        // Uniform province sizes and a dropped height image (60..200) scaled
+        // from sea level 62 to 204, a range where a separate multiply and add
+        // would round four values differently; no coast alignment, no normal
+        // smoothing.
         {"SmallLoadedHeight",
          [](const test::ScratchDir& dir) {
              const cv::Rect part(2304, 768, 384, 256);
@@ -123,22 +125,22 @@ std::vector<GoldenWorld> Worlds()
                  "--terrain-input", SampleCrop(dir, "terrain_input.png", part),
                  "--province-size", "uniform",
                  "--height", HeightRamp(dir, part.size()),
-                 "--set", "InputSeaLevel=100", "--set", "OutputMaxHeight=130",
+                 "--set", "InputSeaLevel=62", "--set", "OutputMaxHeight=204",
                  "--set", "LandMapCoastAlign=0", "--set", "SliderNormalSmoothing=0",
                  "--set", "SliderDesertSmooth=0", "--set", "SliderPlainsNoise=100",
                  "--set", "SliderStateVar=2", "--set", "SliderForestMoisture=0",
                  "--set", "SeaMinSize=30", "--set", "SeaMaxSize=60"};
          },
          {
-            {"colourmap.bmp", "3791ccb74257195a46ad3fd178aceeec40eb2b5617aa921f2d36d315e0f1d2c0"},
+            {"colourmap.bmp", "6898c2b4636387aa0bee3944d0d93580e5300cade5916a42b0bb2b92483a21bb"},
             {"definition.csv", "9e5989a559f081f87b1e3ace4cc963a11c2296870df7916a4fde86d206ec929b"},
-            {"heightmap.bmp", "b1d4f66ae491ff4f9f3a2f53c950cc8a2c75682914701425e4786eaf493d71e6"},
+            {"heightmap.bmp", "a39cb31632c6e6874c7130fb1833f413802b625156435cf1281bcbb97cab1a23"},
             {"land.bmp", "f8950ced89f8e86148ac81c650f79bcc94878e9efe8aafbeef2f5b10265e7ee5"},
             {"province_size.bmp", "45aa7f4378f0ed66cb106dfd7fa3a08a362ba964bc669fe80590e2550b548a20"},
             {"provinces.bmp", "9d288377e7856a58fc6ea739866ed6ae74c798673f3b2869250c6f3fa5a5800f"},
             {"states", "a1cbdbbc69261394f25a4a67f134c9b7588ec6b5770d3f7fdf45857469016097"},
             {"terrain_input.bmp", "e7dd6f4266adac17d2821b71b314838e3982077054e05464948dc741599ec55a"},
-            {"world_normal.bmp", "52d5b24ce2a2f38dccdb52394310cf7f752a63da3a9cb4fd3f747c6f5a0151ff"},
+            {"world_normal.bmp", "518fb5695dc0a028195e3ff50f7c9043c4348e84ad598ab839c3448186d6c943"},
          }},
     };
 }
