@@ -9,9 +9,11 @@
 //
 //     cd build && VELLMARK_GOLDEN_PRINT=1 tests/vellmark_golden_tests
 //
-// A file in a subfolder (the state files) is not listed on its own: the
-// subfolder has one entry, the SHA-256 of its manifest, which is what
-// `cd states && LC_ALL=C sha256sum * | sha256sum` prints. Text files are hashed
+// A file in a subfolder (the state files, the exported mod) is not listed on
+// its own: the subfolder has one entry, the SHA-256 of its manifest, one
+// "<SHA-256>  <name>" line per entry sorted by name (for a flat folder what
+// `cd states && LC_ALL=C sha256sum * | sha256sum` prints); a failure shows the
+// manifest. Text files are hashed
 // with LF line ends: they are written with the platform's line end.
 #include "cli/Runner.h"
 #include "core/Reference.h"
@@ -74,8 +76,9 @@ std::vector<GoldenWorld> Worlds()
     return {
         // The sample world at full size with its terrain input.
         {"SampleWorld",
-         [](const test::ScratchDir&) {
-             return std::vector<std::string>{"--terrain-input", ReferencePath("Samples/terrain_input.png")};
+         [](const test::ScratchDir& dir) {
+             return std::vector<std::string>{"--terrain-input", ReferencePath("Samples/terrain_input.png"),
+                                             "--export", "Golden", "--mod-dir", dir.file("out/mod")};
          },
          {
             {"colourmap.bmp", "6c43783e173921c8492044f5af279d5a0a92656aef7df431535f72c25238d476"},
@@ -100,7 +103,8 @@ std::vector<GoldenWorld> Worlds()
                  "--set", "SliderPlainsRough=100", "--set", "SliderMountainNoise=80",
                  "--set", "SliderNormalSmoothing=3", "--set", "SliderGradientLimit=40",
                  "--set", "SliderStateSize=3", "--set", "LandMinSize=6", "--set", "LandMaxSize=20",
-                 "--set", "SliderDesertMoisture=60"};
+                 "--set", "SliderDesertMoisture=60",
+                 "--export", "Golden Mountains", "--mod-dir", dir.file("out/mod")};
          },
          {
             {"colourmap.bmp", "5af9b3838e5f2c08f68abfc7c1082917e4019638eb89495655145a0d7bf0f59c"},
@@ -155,16 +159,17 @@ std::string WithLfLineEnds(const std::string& text)
 }
 
 // Every file and subfolder directly in dir, with its hash (a subfolder's is
-// the hash of its "<hash>  <name>" manifest, sorted by name).
-std::map<std::string, std::string> HashFolder(const fs::path& dir)
+// the hash of its manifest, kept in manifests under the subfolder's path).
+std::map<std::string, std::string> HashFolder(const fs::path& dir, std::map<std::string, std::string>& manifests)
 {
     std::map<std::string, std::string> result;
     for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
         const std::string name = e.path().filename().string();
         if (e.is_directory()) {
             std::string manifest;
-            for (const auto& [file, hash] : HashFolder(e.path()))
+            for (const auto& [file, hash] : HashFolder(e.path(), manifests))
                 manifest += hash + "  " + file + "\n";
+            manifests[e.path().generic_string()] = manifest;
             result[name] = test::Sha256Hex(manifest);
         } else {
             std::string bytes = test::ReadFile(e.path().string());
@@ -191,7 +196,8 @@ TEST_P(GoldenFiles, EveryWrittenFileHasItsHash)
     cli::RunCommandLine(args, output, errors);
 
     ASSERT_TRUE(fs::is_directory(out)) << errors.str();
-    const std::map<std::string, std::string> hashes = HashFolder(out);
+    std::map<std::string, std::string> manifests;
+    const std::map<std::string, std::string> hashes = HashFolder(out, manifests);
 
     const char* print = std::getenv("VELLMARK_GOLDEN_PRINT");
     if (print && *print) {
@@ -205,8 +211,11 @@ TEST_P(GoldenFiles, EveryWrittenFileHasItsHash)
         const auto found = hashes.find(name);
         if (found == hashes.end())
             ADD_FAILURE() << name << " was not written";
-        else
-            EXPECT_EQ(found->second, hash) << name << " differs";
+        else if (found->second != hash) {
+            const auto manifest = manifests.find((fs::path(out) / name).generic_string());
+            ADD_FAILURE() << name << " differs"
+                          << (manifest == manifests.end() ? std::string() : ", its manifest:\n" + manifest->second);
+        }
     }
     for (const auto& [name, hash] : hashes)
         if (world.hashes.count(name) == 0)
