@@ -71,6 +71,17 @@ std::string HeightRamp(const test::ScratchDir& dir, cv::Size size)
     return dir.write("height.png", h);
 }
 
+// A colour picture of an awkward size, so that fitting it to the colour map
+// resamples by area with fractional weights.
+std::string ColourPicture(const test::ScratchDir& dir)
+{
+    cv::Mat p(301, 500, CV_8UC3);
+    for (int y = 0; y < p.rows; ++y)
+        for (int x = 0; x < p.cols; ++x)
+            p.at<cv::Vec3b>(y, x) = cv::Vec3b((x * 7 + y) % 256, (y * 5 + x * x) % 256, (x ^ y) % 256);
+    return dir.write("colour.png", p);
+}
+
 std::vector<GoldenWorld> Worlds()
 {
     return {
@@ -120,7 +131,7 @@ std::vector<GoldenWorld> Worlds()
         // Uniform province sizes and a dropped height image (60..200) scaled
         // from sea level 62 to 204, a range where a separate multiply and add
         // would round four values differently; no coast alignment, no normal
-        // smoothing.
+        // smoothing; the colour map from a picture.
         {"SmallLoadedHeight",
          [](const test::ScratchDir& dir) {
              const cv::Rect part(2304, 768, 384, 256);
@@ -129,6 +140,7 @@ std::vector<GoldenWorld> Worlds()
                  "--terrain-input", SampleCrop(dir, "terrain_input.png", part),
                  "--province-size", "uniform",
                  "--height", HeightRamp(dir, part.size()),
+                 "--colour-image", ColourPicture(dir),
                  "--set", "InputSeaLevel=62", "--set", "OutputMaxHeight=204",
                  "--set", "LandMapCoastAlign=0", "--set", "SliderNormalSmoothing=0",
                  "--set", "SliderDesertSmooth=0", "--set", "SliderPlainsNoise=100",
@@ -136,7 +148,7 @@ std::vector<GoldenWorld> Worlds()
                  "--set", "SeaMinSize=30", "--set", "SeaMaxSize=60"};
          },
          {
-            {"colourmap.bmp", "6898c2b4636387aa0bee3944d0d93580e5300cade5916a42b0bb2b92483a21bb"},
+            {"colourmap.bmp", "764ff01ced2629a59823c25d71a70aca8e7dd76effa54741e7f4a2d28ff1ffc2"},
             {"definition.csv", "9e5989a559f081f87b1e3ace4cc963a11c2296870df7916a4fde86d206ec929b"},
             {"heightmap.bmp", "a39cb31632c6e6874c7130fb1833f413802b625156435cf1281bcbb97cab1a23"},
             {"land.bmp", "f8950ced89f8e86148ac81c650f79bcc94878e9efe8aafbeef2f5b10265e7ee5"},
