@@ -13,8 +13,8 @@
 // its own: the subfolder has one entry, the SHA-256 of its manifest, one
 // "<SHA-256>  <name>" line per entry sorted by name (for a flat folder what
 // `cd states && LC_ALL=C sha256sum * | sha256sum` prints); a failure shows the
-// manifest. Text files are hashed
-// with LF line ends: they are written with the platform's line end.
+// manifest. Text files are hashed with LF line ends: they are written with the
+// platform's line end.
 #include "cli/Runner.h"
 #include "core/Reference.h"
 #include "support/ScratchDir.h"
