@@ -107,19 +107,37 @@ const DD One = {1.0, 0.0};
 const DD PiOver2 = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
 
 // pi / 2 in pieces of at most 30 significant bits, so that k times a piece is
-// exact for |k| < 2^23; together about 210 bits.
+// exact for any k of at most 23 significant bits; together about 210 bits.
 const double PiOver2Pieces[] = {0x1.921fb54p+0,   0x1.10b46118p-30,  0x1.313198ap-61, 0x1.701b8398p-92,
                                 0x1.129024ep-123, 0x1.114cf988p-156, 0x1.a0105dfp-186};
 
-// x - k pi/2 with k the nearest whole number to x / (pi/2); quadrant is k mod 4.
+// x - k pi/2 with k the nearest whole number to x / (pi/2); quadrant is k mod
+// 4. For |x| < 2^23 one step does it, and the remainder is good to about
+// 2^-100. A larger x is reduced in steps, each taking off a k cut to its
+// leading 23 bits; the remainder then carries an error of about |x| 2^-128,
+// but still lies within pi/4.
 DD ReduceHalfPi(double x, int& quadrant)
 {
-    const double k = std::floor(x * 0x1.45f306dc9c883p-1 + 0.5);
     DD r = {x, 0.0};
-    for (double piece : PiOver2Pieces)
-        r = Add(r, {-(k * piece), 0.0});
-    const double q = std::fmod(k, 4.0); // exact
-    quadrant = static_cast<int>(q < 0 ? q + 4 : q);
+    int q = 0;
+    for (;;) {
+        double k = std::floor(r.hi * 0x1.45f306dc9c883p-1 + 0.5);
+        if (k == 0)
+            break;
+        const int e = std::ilogb(k);
+        const bool last = e <= 22;
+        if (!last) {
+            const double unit = std::ldexp(1.0, e - 22);
+            k = std::floor(k / unit) * unit; // exact: unit is a power of two
+        }
+        for (double piece : PiOver2Pieces)
+            r = Add(r, {-(k * piece), 0.0});
+        const double m = std::fmod(k, 4.0); // exact
+        q = (q + static_cast<int>(m < 0 ? m + 4 : m)) % 4;
+        if (last)
+            break;
+    }
+    quadrant = q;
     return r;
 }
 
@@ -256,6 +274,10 @@ double PortableAtan(double x)
         return -PortableAtan(-x);
     if (std::isinf(x))
         return PiOver2.hi;
+    // Beyond 2^60, atan(x) = pi/2 - 1/x to far more than double precision
+    // (and 1/x would be too small to split exactly).
+    if (x > 0x1p60)
+        return Round(Sub(PiOver2, {1.0 / x, 0.0}));
     if (x > 1)
         return Round(Sub(PiOver2, AtanUpToOne(DivByDouble(One, x))));
     return Round(AtanUpToOne({x, 0.0}));

@@ -12,9 +12,9 @@ namespace vm {
 
 // cos, sin and atan in radians, correctly rounded: evaluated to about 100 bits
 // and rounded once, so a result can only differ from the exact rounding when
-// the exact value lies within 2^-100 of a rounding boundary. The reduction of
-// the argument is exact for |x| < 2^23; larger arguments still give a fixed,
-// less accurate result.
+// the exact value lies within 2^-100 of a rounding boundary. cos and sin are
+// that accurate for |x| < 2^23; beyond, their error grows to about |x| 2^-128
+// (still a fixed value in [-1, 1]).
 double PortableCos(double x);
 double PortableSin(double x);
 double PortableAtan(double x);

@@ -96,7 +96,8 @@ TEST(PortableMath, CorrectlyRoundedOnTheArgumentsTheMapsUse)
     std::vector<double> spread;
     for (int i = 0; i < 100000; ++i)
         spread.push_back(lcg.uniform(-1000, 1000) * std::ldexp(1.0, static_cast<int>(lcg.uniform(-30, 12))));
-    for (double x : {0x1.921fb54442d18p+0, -0x1.921fb54442d18p+0, 0x1.921fb54442d18p+1, 1.0, -1.0, 1e-300})
+    for (double x : {0x1.921fb54442d18p+0, -0x1.921fb54442d18p+0, 0x1.921fb54442d18p+1, 1.0, -1.0, 1e-300,
+                     0x1.fffffep22, -0x1.fffffep22})
         spread.push_back(x);
     ExpectCorrectlyRounded(atanF, spread);
     ExpectCorrectlyRounded(cosF, spread);
@@ -112,6 +113,11 @@ TEST(PortableMath, SpecialArguments)
     EXPECT_EQ(PortableAtan(0.0), 0.0);
     EXPECT_EQ(PortableAtan(INFINITY), 0x1.921fb54442d18p+0);
     EXPECT_EQ(PortableAtan(-INFINITY), -0x1.921fb54442d18p+0);
+    EXPECT_EQ(PortableAtan(1e308), 0x1.921fb54442d18p+0);
+    EXPECT_EQ(PortableAtan(1e30), 0x1.921fb54442d18p+0);
+    // Far beyond the accurate range: still a cosine-sized value.
+    for (double x : {0x1p60, 1e30, -1e300})
+        EXPECT_LE(std::fabs(PortableCos(x)), 1.0) << x;
     EXPECT_EQ(PortableAtan(1.0), 0x1.921fb54442d18p-1);
     EXPECT_TRUE(std::isnan(PortableCos(INFINITY)));
     EXPECT_TRUE(std::isnan(PortableAtan(NAN)));
