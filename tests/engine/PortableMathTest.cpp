@@ -59,8 +59,9 @@ void ExpectCorrectlyRounded(const Function& f, const std::vector<double>& args)
 #endif
 
 // Every argument the program passes: the atan tables of the height map, the
-// Mercator rows of every map height up to 4096, the noise's interpolation
-// fractions and a spread of ordinary arguments.
+// Mercator rows of every map height up to 4096, the terrain map's rotation
+// angles, the noise's interpolation fractions and a spread of ordinary
+// arguments.
 TEST(PortableMath, CorrectlyRoundedOnTheArgumentsTheMapsUse)
 {
 #if !defined(VELLMARK_HAVE_QUADMATH)
@@ -81,6 +82,13 @@ TEST(PortableMath, CorrectlyRoundedOnTheArgumentsTheMapsUse)
         for (int y = 0; y < rows; ++y)
             mercator.push_back(3.14159265 * static_cast<double>(y - rows / 2) / static_cast<double>(rows));
     ExpectCorrectlyRounded(cosF, mercator);
+
+    // The terrain map's displacement table: every whole degree.
+    std::vector<double> degrees;
+    for (int a = 0; a < 360; ++a)
+        degrees.push_back(a * 3.14159265 / 180);
+    ExpectCorrectlyRounded(cosF, degrees);
+    ExpectCorrectlyRounded(sinF, degrees);
 
     std::vector<double> fractions;
     for (double seed : {0.0, 41.0, 18467.0, 32767.0})
