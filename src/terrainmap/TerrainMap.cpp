@@ -1,6 +1,7 @@
 #include "terrainmap/TerrainMap.h"
 
 #include "core/Handlers.h"
+#include "core/PortableMath.h"
 #include "imaging/Palettes.h"
 #include "relief/RowBands.h"
 #include "terrainmap/BitMask.h"
@@ -308,7 +309,9 @@ std::string BoundaryWarningText(long placed, long planned)
 cv::Matx22d RotMat(double angle, int Units)
 {
     const double t = Units == 0 ? angle * 3.14159265 / 180 : angle;
-    return cv::Matx22d(std::cos(t), -std::sin(t), std::sin(t), std::cos(t));
+    const double c = PortableCos(t);
+    const double s = PortableSin(t);
+    return cv::Matx22d(c, -s, s, c);
 }
 
 cv::Matx21d Point2Mat(cv::Point p)

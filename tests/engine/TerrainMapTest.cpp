@@ -1,5 +1,7 @@
 #include "terrainmap/TerrainMap.h"
 
+#include "core/PortableMath.h"
+
 #include "imaging/Palettes.h"
 #include "inputs/Inputs.h"
 #include "provinces/Provinces.h"
@@ -143,8 +145,8 @@ TEST(TerrainDisplacement, RotatesByApproximateDegreesAndTruncatesTowardZero)
     EXPECT_EQ(Point2Mat(cv::Point(-3, 7)), cv::Matx21d(-3, 7));
     const cv::Matx22d degrees = RotMat(30, 0);
     const double t = 30 * 3.14159265 / 180;
-    EXPECT_EQ(degrees, cv::Matx22d(std::cos(t), -std::sin(t), std::sin(t), std::cos(t)));
-    EXPECT_EQ(RotMat(0.5, 1), cv::Matx22d(std::cos(0.5), -std::sin(0.5), std::sin(0.5), std::cos(0.5)));
+    EXPECT_EQ(degrees, cv::Matx22d(PortableCos(t), -PortableSin(t), PortableSin(t), PortableCos(t)));
+    EXPECT_EQ(RotMat(0.5, 1), cv::Matx22d(PortableCos(0.5), -PortableSin(0.5), PortableSin(0.5), PortableCos(0.5)));
 }
 
 TEST(TerrainFloodFill, PaintsTheConnectedRegionOnceAndMarksIt)
