@@ -10,6 +10,7 @@
 #include "landmap/IslandCheck.h"
 #include "landmap/LandMap.h"
 #include "support/FakeUserInterface.h"
+#include "support/ImagingReference.h"
 #include "support/RealisticWorld.h"
 
 #include <benchmark/benchmark.h>
@@ -204,5 +205,38 @@ void BM_LandMapLoad_Bitmap(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BM_LandMapLoad_Bitmap)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// The shore distance of the water provinces (water mask, no cap) and the
+// height map's land distance (cap 180), against the plain breadth-first form.
+template <bool Fast>
+void BM_ContourFromMask(benchmark::State& state)
+{
+    if (!HaveSample(state))
+        return;
+    const bool water = state.range(1) == 0;
+    const cv::Mat mask = water ? vm::MaskFromColour(SampleLand(), {vm::colour::Sea, vm::colour::Lake})
+                               : vm::MaskFromColour(SampleLand(), {vm::colour::Land});
+    const int cap = water ? 65535 : 180;
+    for (auto _ : state) {
+        const cv::Mat d = Fast ? vm::ContourFromMask(mask, cap) : vm::test::ReferenceContourFromMask(mask, cap);
+        benchmark::DoNotOptimize(d.data);
+    }
+}
+BENCHMARK_TEMPLATE(BM_ContourFromMask, true)
+    ->ArgNames({"world", "land"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK_TEMPLATE(BM_ContourFromMask, false)
+    ->ArgNames({"world", "land"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 } // namespace

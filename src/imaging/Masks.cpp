@@ -2,9 +2,50 @@
 
 #include "core/Random.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vm {
+
+namespace {
+
+constexpr std::uint16_t kContourWall = 0xFFFE;      // not inside, and the work grid's border
+constexpr std::uint16_t kContourUnreached = 0xFFFF; // inside, no label yet
+
+// One raster pass of ContourFromMask: each inside pixel off the edge takes one
+// more than the least of its four neighbours already passed (capped), when
+// that is lower. Returns whether any label changed.
+template <bool Forward>
+bool contourPass(std::uint16_t* work, int rows, int cols, std::ptrdiff_t stride, int cap)
+{
+    const std::ptrdiff_t s = Forward ? -stride : stride;
+    const std::ptrdiff_t h = Forward ? -1 : 1;
+    bool changed = false;
+    for (int r = 0; r < rows; ++r) {
+        const int y = Forward ? r : rows - 1 - r;
+        std::uint16_t* row = work + (y + 1) * stride + 1;
+        for (int k = 0; k < cols; ++k) {
+            std::uint16_t* p = Forward ? row + k : row + (cols - 1 - k);
+            const std::uint16_t v = *p;
+            if (v == kContourWall || v == 1)
+                continue;
+            std::uint16_t least = p[h];
+            least = std::min(least, p[s + h]);
+            least = std::min(least, p[s]);
+            least = std::min(least, p[s - h]);
+            if (least >= kContourWall)
+                continue; // no labelled neighbour yet
+            const std::uint16_t label = static_cast<std::uint16_t>(least + 1 < cap ? least + 1 : cap);
+            if (label < v) {
+                *p = label;
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+} // namespace
 
 cv::Mat MaskFromColour(const cv::Mat& Src, const std::vector<cv::Vec3b>& ColourList, bool Invert)
 {
@@ -37,71 +78,47 @@ cv::Mat ContourFromMask(const cv::Mat& Mask, int maxDist)
     if (rows == 0 || cols == 0)
         return cv::Mat(rows, cols, CV_8UC1);
 
-    // Breadth first over layers: a pixel's label is its first layer, capped at
-    // maxDist. Labelling a pixel when it is queued gives the same labels as
-    // labelling it when it is visited, and queues every pixel only once.
-    // The work grid has a border of one pixel so neighbours need no bounds
-    // tests; the border is marked as labelled.
-    const int stride = cols + 2;
-    std::vector<std::uint16_t> work(static_cast<std::size_t>(stride) * (rows + 2), 0);
-    std::vector<std::uint8_t> inside(work.size(), 0);
-    for (int x = 0; x < stride; ++x) {
-        work[x] = 1;
-        work[static_cast<std::size_t>(rows + 1) * stride + x] = 1;
-    }
-    for (int y = 0; y < rows; ++y) {
-        const uchar* m = Mask.ptr<uchar>(y);
-        const std::size_t base = static_cast<std::size_t>(y + 1) * stride + 1;
-        work[base - 1] = 1;
-        work[base + cols] = 1;
-        for (int x = 0; x < cols; ++x)
-            inside[base + x] = m[x] == 255;
-    }
-
-    std::vector<std::int32_t> frontier;
-    std::vector<std::int32_t> next;
+    // A pixel's label is 1 on the edge (inside, next to an outside pixel) and
+    // one more than its least labelled 8-neighbour elsewhere: its breadth
+    // first layer from the edge through inside pixels. Raster passes forward
+    // and backward lower the labels until a pair of passes changes nothing;
+    // that fixed point is exactly the layer. Labels are capped at
+    // min(maxDist, 255) as they go, which caps the fixed point the same way.
+    // Pixels no edge reaches keep kContourUnreached and come out 0.
+    const int cap = maxDist < 255 ? maxDist : 255;
+    const std::ptrdiff_t stride = cols + 2;
+    std::vector<std::uint16_t> work(static_cast<std::size_t>(stride) * (rows + 2), kContourWall);
     for (int y = 0; y < rows; ++y) {
         const uchar* m = Mask.ptr<uchar>(y);
         const uchar* up = y > 0 ? Mask.ptr<uchar>(y - 1) : nullptr;
         const uchar* down = y + 1 < rows ? Mask.ptr<uchar>(y + 1) : nullptr;
+        std::uint16_t* w = &work[static_cast<std::size_t>(y + 1) * stride + 1];
         for (int x = 0; x < cols; ++x) {
             if (m[x] != 255)
                 continue;
-            if ((x > 0 && m[x - 1] == 0) || (x + 1 < cols && m[x + 1] == 0) || (up && up[x] == 0) ||
-                (down && down[x] == 0)) {
-                const std::int32_t i = (y + 1) * stride + x + 1;
-                work[i] = 1;
-                frontier.push_back(i);
-            }
+            const bool edge = (x > 0 && m[x - 1] == 0) || (x + 1 < cols && m[x + 1] == 0) || (up && up[x] == 0) ||
+                              (down && down[x] == 0);
+            w[x] = edge ? 1 : kContourUnreached;
         }
     }
 
-    const std::int32_t offsets[8] = {-1, -stride - 1, stride - 1, 1, -stride + 1, stride + 1, -stride, stride};
-    int d = 1;
-    while (!frontier.empty()) {
-        if (d < maxDist)
-            ++d;
-        const std::uint16_t label = static_cast<std::uint16_t>(d > 65535 ? 65535 : d);
-        next.clear();
-        for (const std::int32_t i : frontier) {
-            for (const std::int32_t o : offsets) {
-                const std::int32_t n = i + o;
-                if (inside[n] && work[n] == 0) {
-                    work[n] = label;
-                    next.push_back(n);
-                }
-            }
-        }
-        frontier.swap(next);
+    // Alternate passes until one changes nothing: the pass before it left
+    // every pixel settled against its neighbours on one side, this one on the
+    // other.
+    contourPass<true>(work.data(), rows, cols, stride, cap);
+    for (bool forward = false;; forward = !forward) {
+        const bool changed = forward ? contourPass<true>(work.data(), rows, cols, stride, cap)
+                                     : contourPass<false>(work.data(), rows, cols, stride, cap);
+        if (!changed)
+            break;
     }
 
     cv::Mat result(rows, cols, CV_8UC1);
     for (int y = 0; y < rows; ++y) {
         uchar* out = result.ptr<uchar>(y);
         const std::uint16_t* w = &work[static_cast<std::size_t>(y + 1) * stride + 1];
-        const std::uint8_t* in = &inside[static_cast<std::size_t>(y + 1) * stride + 1];
         for (int x = 0; x < cols; ++x)
-            out[x] = in[x] ? static_cast<uchar>(w[x] > 255 ? 255 : w[x]) : 0;
+            out[x] = w[x] >= kContourWall ? 0 : static_cast<uchar>(w[x]);
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #include "imaging/Masks.h"
 #include "imaging/Palettes.h"
 #include "support/FakeUserInterface.h"
+#include "support/ImagingReference.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -135,47 +136,6 @@ TEST(ContourFromMask, SaturatesAt255AndRefusesCapsBelowOne)
     EXPECT_TRUE(ContourFromMask(mask, -3).empty());
 }
 
-// The distance map as first written: label on visit, neighbours queued
-// without marking them.
-cv::Mat plainContour(const cv::Mat& mask, int maxDist)
-{
-    cv::Mat work(mask.rows, mask.cols, CV_16UC1, cv::Scalar(0));
-    std::vector<cv::Point> frontier, next;
-    for (int y = 0; y < mask.rows; ++y)
-        for (int x = 0; x < mask.cols; ++x) {
-            if (mask.at<uchar>(y, x) != 255)
-                continue;
-            const bool edge = (x > 0 && mask.at<uchar>(y, x - 1) == 0) ||
-                              (x + 1 < mask.cols && mask.at<uchar>(y, x + 1) == 0) ||
-                              (y > 0 && mask.at<uchar>(y - 1, x) == 0) ||
-                              (y + 1 < mask.rows && mask.at<uchar>(y + 1, x) == 0);
-            if (edge)
-                frontier.emplace_back(x, y);
-        }
-    const int dx[8] = {-1, -1, -1, 1, 1, 1, 0, 0};
-    const int dy[8] = {0, -1, 1, 0, -1, 1, -1, 1};
-    int d = 0;
-    while (!frontier.empty()) {
-        if (d < maxDist)
-            ++d;
-        next.clear();
-        for (const cv::Point& p : frontier) {
-            if (work.at<ushort>(p) != 0)
-                continue;
-            work.at<ushort>(p) = static_cast<ushort>(d);
-            for (int k = 0; k < 8; ++k) {
-                const cv::Point n(p.x + dx[k], p.y + dy[k]);
-                if (n.x >= 0 && n.y >= 0 && n.x < mask.cols && n.y < mask.rows && mask.at<uchar>(n) == 255 &&
-                    work.at<ushort>(n) == 0)
-                    next.push_back(n);
-            }
-        }
-        frontier.swap(next);
-    }
-    cv::Mat out;
-    work.convertTo(out, CV_8UC1);
-    return out;
-}
 
 TEST(ContourFromMask, SameAsThePlainBreadthFirstLabelling)
 {
@@ -194,9 +154,47 @@ TEST(ContourFromMask, SameAsThePlainBreadthFirstLabelling)
             mask.setTo(128, noise < 8); // neither inside nor outside
         for (int maxDist : {1, 3, 65535}) {
             const cv::Mat fast = ContourFromMask(mask, maxDist);
-            const cv::Mat plain = plainContour(mask, maxDist);
+            const cv::Mat plain = test::ReferenceContourFromMask(mask, maxDist);
             ASSERT_EQ(cv::countNonZero(fast != plain), 0) << "round " << round << " cap " << maxDist;
         }
+    }
+}
+
+// Corridors whose way round is far longer than the straight distance, walls
+// that are neither inside nor outside, and areas no edge reaches: the labels
+// must follow the corridors as the breadth-first labelling does.
+TEST(ContourFromMask, SameAsThePlainLabellingAlongWindingCorridors)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> art; // '#' inside, '.' outside, 'w' a wall (128)
+    };
+    const std::vector<Case> cases = {
+        {"spiral",
+         {"...........", ".#########w", ".w#######w#", ".w#wwwww#w#", ".w#w###w#w#", ".w#w#w#w#w#",
+          ".w#w#www#w#", ".w#w#####w#", ".w#wwwwwww#", ".w#########", ".wwwwwwwwww"}},
+        {"zigzag", {"#w###w###w#", "#w#w#w#w#w#", "#w#w#w#w#w#", "###w###w###", "wwwwwwwwwww", ".##########"}},
+        {"sealed", {"wwwww", "w###w", "w###w", "wwwww", "#####", "....."}},
+    };
+    for (const Case& c : cases) {
+        cv::Mat mask(static_cast<int>(c.art.size()), static_cast<int>(c.art[0].size()), CV_8UC1);
+        for (int y = 0; y < mask.rows; ++y)
+            for (int x = 0; x < mask.cols; ++x)
+                mask.at<uchar>(y, x) = c.art[y][x] == '#' ? 255 : c.art[y][x] == 'w' ? 128 : 0;
+        for (int maxDist : {1, 2, 5, 255, 65535}) {
+            const cv::Mat fast = ContourFromMask(mask, maxDist);
+            const cv::Mat plain = test::ReferenceContourFromMask(mask, maxDist);
+            EXPECT_EQ(cv::countNonZero(fast != plain), 0) << c.name << " cap " << maxDist;
+        }
+    }
+    // A long winding corridor at scale: a 300-row serpentine, labels past 255.
+    cv::Mat snake(301, 64, CV_8UC1, cv::Scalar(255));
+    for (int y = 1; y < snake.rows; y += 2)
+        snake.row(y).colRange(y % 4 == 1 ? 0 : 1, y % 4 == 1 ? 63 : 64).setTo(128);
+    snake.at<uchar>(0, 0) = 0;
+    for (int maxDist : {40, 255, 65535}) {
+        const cv::Mat fast = ContourFromMask(snake, maxDist);
+        EXPECT_EQ(cv::countNonZero(fast != test::ReferenceContourFromMask(snake, maxDist)), 0) << "snake cap " << maxDist;
     }
 }
 
