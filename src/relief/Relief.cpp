@@ -134,7 +134,10 @@ void HeightMapGenerate_Pressed(Workspace& ws)
         },
     });
 
-    cv::Mat Base(rows, cols, CV_64FC1, cv::Scalar(89.0));
+    // The two layers are 64-bit maps (about 90 MB each at the working size):
+    // each band fills its own rows, so the pages are first touched on both
+    // cores instead of in one serial fill.
+    cv::Mat Base(rows, cols, CV_64FC1);
 
     const double DS = ws.form.value("SliderDesertSmooth");
     const double PR = ws.form.value("SliderPlainsRough");
@@ -158,6 +161,7 @@ void HeightMapGenerate_Pressed(Workspace& ws)
             NoiseRow& na = as[worker];
             NoiseRow& nb = bs[worker];
             int top = 0;
+            Base.rowRange(y0, y1).setTo(cv::Scalar(89.0));
             for (int y = y0; y < y1; ++y) {
                 const cv::Vec3b* l = land.ptr<cv::Vec3b>(y);
                 int first = 0;
@@ -193,7 +197,7 @@ void HeightMapGenerate_Pressed(Workspace& ws)
 
     // Mountain pass, over the blurred mountain zone whatever lies beneath.
     ValueNoise_2D(ws, 0, 0, ws.Draw());
-    cv::Mat Mountain(rows, cols, CV_64FC1, cv::Scalar(0.0));
+    cv::Mat Mountain(rows, cols, CV_64FC1);
     TopValue mountainTop;
     {
         const auto atanM40 = Tabulate([](double M) { return PortableAtan(M / 40); });
@@ -206,6 +210,7 @@ void HeightMapGenerate_Pressed(Workspace& ws)
             NoiseRow& na = as[worker];
             NoiseRow& nb = bs[worker];
             int top = 0;
+            Mountain.rowRange(y0, y1).setTo(cv::Scalar(0.0));
             for (int y = y0; y < y1; ++y) {
                 const uchar* dm = Dm.ptr<uchar>(y);
                 int first = 0;
