@@ -6,6 +6,7 @@
 #include "gamefiles/GameBitmaps.h"
 #include "gamemap/GameMap.h"
 #include "provinces/Definitions.h"
+#include "relief/RowBands.h"
 #include "states/StateFiles.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -279,33 +280,42 @@ bool ExportToGame(Workspace& ws)
     const std::string terrain = join(map, "terrain");
     if (!createFolder(terrain))
         failed.push_back(terrain);
+    // The map bitmaps and the files worked out from the maps draw nothing and
+    // write different files: they are written side by side, and what failed
+    // is listed in the same order as one after the other.
+    std::vector<std::string> mapFailed;
+    std::vector<std::string> gameFailed;
     auto file = [&](const std::string& fileName, const std::function<bool(const std::string&)>& write) {
         const std::string path = join(map, fileName);
         if (!write(path))
-            failed.push_back(path);
+            mapFailed.push_back(path);
     };
     auto bitmap = [](BitmapProblem (*writer)(const Workspace&, const std::string&), const Workspace& w) {
         return [writer, &w](const std::string& path) { return writer(w, path).ok(); };
     };
-    file("provinces.bmp", [&](const std::string& p) { return writeImage(ws.ProvinceMap, p); });
-    file("definition.csv", [&](const std::string& p) { return ExportDefinitions(ws, p); });
-    file("heightmap.bmp", [&](const std::string& p) { return writeImage(ws.HeightMap, p); });
-    file("world_normal.bmp", [&](const std::string& p) { return writeImage(ws.NormalMap, p); });
-    file("terrain.bmp", bitmap(WriteTerrainBmp, ws));
-    file("rivers.bmp", bitmap(ws.RiverMapValid ? WriteRiverBmp : WriteBlankRiverMap, ws));
-    file("cities.bmp", bitmap(WriteBlankCityMap, ws));
-    file("trees.bmp", bitmap(WriteBlankTreeMap, ws));
+    RunJobs({
+        [&] {
+            file("provinces.bmp", [&](const std::string& p) { return writeImage(ws.ProvinceMap, p); });
+            file("definition.csv", [&](const std::string& p) { return ExportDefinitions(ws, p); });
+            file("heightmap.bmp", [&](const std::string& p) { return writeImage(ws.HeightMap, p); });
+            file("world_normal.bmp", [&](const std::string& p) { return writeImage(ws.NormalMap, p); });
+            file("terrain.bmp", bitmap(WriteTerrainBmp, ws));
+            file("rivers.bmp", bitmap(ws.RiverMapValid ? WriteRiverBmp : WriteBlankRiverMap, ws));
+            file("cities.bmp", bitmap(WriteBlankCityMap, ws));
+            file("trees.bmp", bitmap(WriteBlankTreeMap, ws));
 
-    // The user's file, when given, replaces the template's.
-    const std::string colourMap = join(terrain, "colormap_rgb_cityemissivemask_a.dds");
-    const bool colourWritten = colourPath.empty() ? WriteDds(ws.ColourMap, colourMap)
-                                                  : copyReplacing(colourPath, colourMap);
-    if (!colourWritten)
-        failed.push_back(colourMap + (colourPath.empty() ? std::string() : " (from " + colourPath + ")"));
-
-    // What else a new map needs to load: regions, weather, buildings, supply...
-    for (const std::string& path : WriteGameMapFiles(ws, mod))
-        failed.push_back(path);
+            // The user's file, when given, replaces the template's.
+            const std::string colourMap = join(terrain, "colormap_rgb_cityemissivemask_a.dds");
+            const bool colourWritten = colourPath.empty() ? WriteDds(ws.ColourMap, colourMap)
+                                                          : copyReplacing(colourPath, colourMap);
+            if (!colourWritten)
+                mapFailed.push_back(colourMap + (colourPath.empty() ? std::string() : " (from " + colourPath + ")"));
+        },
+        // What else a new map needs to load: regions, weather, buildings, supply...
+        [&] { gameFailed = WriteGameMapFiles(ws, mod); },
+    });
+    failed.insert(failed.end(), mapFailed.begin(), mapFailed.end());
+    failed.insert(failed.end(), gameFailed.begin(), gameFailed.end());
 
     if (!failed.empty()) {
         std::string text = "The mod was not installed completely. These could not be written:";
