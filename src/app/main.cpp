@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv)
 {
-    vm::KeepFreedMapMemory();
+    vm::TuneMemory(argv);
     QApplication app(argc, argv);
     vm::SetProgramDir(QCoreApplication::applicationDirPath().toLocal8Bit().toStdString());
     MainWindow window;

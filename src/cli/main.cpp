@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv)
 {
-    vm::KeepFreedMapMemory();
+    vm::TuneMemory(argv);
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
     if (ec && argc > 0)
