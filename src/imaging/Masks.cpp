@@ -1,6 +1,7 @@
 #include "imaging/Masks.h"
 
 #include "core/Random.h"
+#include "relief/RowBands.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -54,18 +55,20 @@ cv::Mat MaskFromColour(const cv::Mat& Src, const std::vector<cv::Vec3b>& ColourL
     cv::Mat result(Src.rows, Src.cols, CV_8UC1, cv::Scalar(outside));
     if (ColourList.empty())
         return result;
-    for (int y = 0; y < Src.rows; ++y) {
-        const cv::Vec3b* in = Src.ptr<cv::Vec3b>(y);
-        uchar* out = result.ptr<uchar>(y);
-        for (int x = 0; x < Src.cols; ++x) {
-            for (const cv::Vec3b& c : ColourList) {
-                if (in[x] == c) {
-                    out[x] = inside;
-                    break;
+    ForRowBands(Src.rows, 64, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const cv::Vec3b* in = Src.ptr<cv::Vec3b>(y);
+            uchar* out = result.ptr<uchar>(y);
+            for (int x = 0; x < Src.cols; ++x) {
+                for (const cv::Vec3b& c : ColourList) {
+                    if (in[x] == c) {
+                        out[x] = inside;
+                        break;
+                    }
                 }
             }
         }
-    }
+    });
     return result;
 }
 

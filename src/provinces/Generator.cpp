@@ -4,6 +4,7 @@
 #include "imaging/Palettes.h"
 #include "provinces/GenValidColour.h"
 #include "provinces/NearestPosition.h"
+#include "relief/RowBands.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -101,20 +102,22 @@ void ProvinceExpand(cv::Mat& Src, const cv::Mat& Mask, ProvList& Province, bool 
     const int rows = Src.rows;
     const std::ptrdiff_t stride = cols + 2;
     std::vector<std::uint8_t> cell(static_cast<std::size_t>(stride) * (rows + 2), 0);
-    for (int y = 0; y < rows; ++y) {
-        const cv::Vec3b* src = Src.ptr<cv::Vec3b>(y);
-        const uchar* mask = Mask.ptr<uchar>(y);
-        const uchar* barrier = BoundaryMode ? ExpandMask.ptr<uchar>(y) : nullptr;
-        std::uint8_t* out = &cell[static_cast<std::size_t>(y + 1) * stride + 1];
-        for (int x = 0; x < cols; ++x) {
-            std::uint8_t v = 0;
-            if (isBlack(src[x]) && mask[x] == 255)
-                v |= kFree;
-            if (!BoundaryMode || barrier[x] > 9)
-                v |= kOpenSide;
-            out[x] = v;
+    ForRowBands(rows, 64, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const cv::Vec3b* src = Src.ptr<cv::Vec3b>(y);
+            const uchar* mask = Mask.ptr<uchar>(y);
+            const uchar* barrier = BoundaryMode ? ExpandMask.ptr<uchar>(y) : nullptr;
+            std::uint8_t* out = &cell[static_cast<std::size_t>(y + 1) * stride + 1];
+            for (int x = 0; x < cols; ++x) {
+                std::uint8_t v = 0;
+                if (isBlack(src[x]) && mask[x] == 255)
+                    v |= kFree;
+                if (!BoundaryMode || barrier[x] > 9)
+                    v |= kOpenSide;
+                out[x] = v;
+            }
         }
-    }
+    });
 
     struct Entry {
         int x;
@@ -233,13 +236,15 @@ int GenerateProvinces(Workspace& ws, cv::Mat& Src, const cv::Mat& ProvScaler, cv
 
     // Hole frontier: province pixels of this type next to a black one of it.
     cv::Mat hole(rows, cols, CV_8UC1);
-    for (int y = 0; y < rows; ++y) {
-        const cv::Vec3b* src = Src.ptr<cv::Vec3b>(y);
-        const uchar* type = typeMask.ptr<uchar>(y);
-        uchar* out = hole.ptr<uchar>(y);
-        for (int x = 0; x < cols; ++x)
-            out[x] = (type[x] == 255 && isBlack(src[x])) ? 1 : 0;
-    }
+    ForRowBands(rows, 64, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const cv::Vec3b* src = Src.ptr<cv::Vec3b>(y);
+            const uchar* type = typeMask.ptr<uchar>(y);
+            uchar* out = hole.ptr<uchar>(y);
+            for (int x = 0; x < cols; ++x)
+                out[x] = (type[x] == 255 && isBlack(src[x])) ? 1 : 0;
+        }
+    });
     ProvList holes;
     for (int y = 0; y < rows; ++y) {
         const cv::Vec3b* src = Src.ptr<cv::Vec3b>(y);
