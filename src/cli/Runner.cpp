@@ -1,5 +1,6 @@
 #include "cli/Runner.h"
 
+#include "cli/Check.h"
 #include "cli/ConsoleUserInterface.h"
 #include "colourmap/ColourMap.h"
 #include "core/DropRouting.h"
@@ -211,11 +212,14 @@ std::string UsageText()
            "  --out DIR                 write every valid map into DIR\n"
            "  --export NAME --mod-dir DIR --colour-dds FILE   then export the mod into DIR\n"
            "\n"
-           "Exit status: 0 every step ran, 2 a step refused or left its map invalid, 1 wrong options.\n";
+           "Exit status: 0 every step ran, 2 a step refused or left its map invalid, 1 wrong options.\n" +
+           CheckUsageText();
 }
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    if (auto status = RunCheckCommand(args, out, err))
+        return *status;
     Options o;
     if (auto problem = parse(args, o)) {
         err << "vellmark-cli: " << *problem << "\n" << "Try vellmark-cli --help" << std::endl;

@@ -71,7 +71,8 @@ TEST(MainWindow, StartsAsAFixedWindowOnItsFirstTab)
     EXPECT_EQ(tabs(w)->geometry(), QRect(0, 0, 1424, 691));
     EXPECT_EQ(tabs(w)->parentWidget()->objectName(), "centralWidget");
 
-    for (const char* name : {"ProgressBarProvMap", "ProgressBarLandMap", "ProgressBarRiver", "ProgressBarTerrainMap"}) {
+    for (const char* name :
+         {"ProgressBarProvMap", "ProgressBarLandMap", "ProgressBarRiver", "ProgressBarTerrainMap", "ProgressBarExport"}) {
         auto* bar = child<QProgressBar>(w, name);
         ASSERT_NE(bar, nullptr) << name;
         EXPECT_TRUE(bar->isHidden()) << name;
@@ -217,6 +218,7 @@ TEST(MainWindow, ButtonsAreWiredToTheirSlots)
         {"HelpButton01_3", "DonateButton()"},
         {"ButtonExportOpenFile", "ExportOpenFile_Pressed()"},
         {"ButtonExportToGame", "ExportToGame_Pressed()"},
+        {"ButtonCheckMod", "CheckMod_Pressed()"},
         {"ButtonStateOpenFile", "ButtonStateOpenFile_Pressed()"},
         {"ButtonGenerateStates", "ButtonGenerateStates_Pressed()"},
         {"ButtonGenerateTerrain", "ButtonGenerateTerrain_Pressed()"},
@@ -417,6 +419,7 @@ TEST(QtUserInterface, DrivesTheWindowsProgressBarsAndDisplays)
         {vm::ProgressBar::LandMap, "ProgressBarLandMap"},
         {vm::ProgressBar::River, "ProgressBarRiver"},
         {vm::ProgressBar::TerrainMap, "ProgressBarTerrainMap"},
+        {vm::ProgressBar::Export, "ProgressBarExport"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
