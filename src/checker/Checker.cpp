@@ -581,19 +581,24 @@ private:
     }
 
     // ---- province map ----
-    bool readBitmap(const std::string& relative, Bmp& bmp, bool withPixels, Level missingLevel, const std::string& rule,
-                    const std::string& missingText)
+    // Reads a bitmap of the mod; a missing file is reported at missingLevel, an
+    // unreadable one at brokenLevel.
+    bool readBitmap(const std::string& relative, Bmp& bmp, bool withPixels, Level missingLevel, Level brokenLevel,
+                    const std::string& rule, const std::string& missingText)
     {
+        // Without pixels only the headers and the palette are read.
         std::string bytes;
-        const ReadStatus s = ReadWholeFile(path(relative), bytes, kMaxBitmapBytes);
+        std::uint64_t size = 0;
+        const ReadStatus s = withPixels ? ReadWholeFile(path(relative), bytes, kMaxBitmapBytes)
+                                        : ReadFileStart(path(relative), bytes, 4096, size);
         if (s != ReadStatus::Ok) {
-            report(s == ReadStatus::Missing ? missingLevel : Level::Error, rule,
+            report(s == ReadStatus::Missing ? missingLevel : brokenLevel, rule,
                    relative + " " + readError(s) + (s == ReadStatus::Missing ? missingText : ""), inFile(relative));
             return false;
         }
-        const std::string problem = ParseBmp(bytes, bmp, withPixels);
+        const std::string problem = ParseBmp(bytes, bmp, withPixels, size);
         if (!problem.empty()) {
-            report(Level::Error, rule, relative + " cannot be read: " + problem, inFile(relative));
+            report(brokenLevel, rule, relative + " cannot be read: " + problem, inFile(relative));
             return false;
         }
         return true;
@@ -603,7 +608,7 @@ private:
     {
         const std::string file = "map/provinces.bmp";
         Bmp bmp;
-        if (!readBitmap(file, bmp, true, Level::Error, "provinces-format", ""))
+        if (!readBitmap(file, bmp, true, Level::Error, Level::Error, "provinces-format", ""))
             return;
         if (bmp.bitsPerPixel != 24 || bmp.compression != 0) {
             report(Level::Error, "provinces-format",
@@ -635,6 +640,12 @@ private:
                    "The map has " + std::to_string(static_cast<std::uint64_t>(W_) * H_) +
                        " pixels, more than the engine's limit of 13,238,272",
                    inFile(file));
+        // Far beyond the limit the pixel checks would only cost memory.
+        if (static_cast<std::uint64_t>(W_) * H_ > 2 * kMaxArea) {
+            provinceMap_.release();
+            W_ = H_ = 0;
+            return;
+        }
 
         index_.create(H_, W_, CV_32S);
         int undefinedCatchAll = -1;
@@ -959,7 +970,7 @@ private:
     {
         const std::string file = "map/heightmap.bmp";
         Bmp bmp;
-        if (!readBitmap(file, bmp, true, missingLevel(), "heightmap-format", ": the base game's relief is drawn"))
+        if (!readBitmap(file, bmp, true, missingLevel(), Level::Error, "heightmap-format", ": the base game's relief is drawn"))
             return;
         if (bmp.bitsPerPixel != 8 || bmp.compression != 0) {
             report(Level::Error, "heightmap-format",
@@ -1000,7 +1011,7 @@ private:
     {
         const std::string file = "map/rivers.bmp";
         Bmp bmp;
-        if (!readBitmap(file, bmp, true, missingLevel(), "rivers-format", ": the base game's rivers are drawn"))
+        if (!readBitmap(file, bmp, true, missingLevel(), Level::Error, "rivers-format", ": the base game's rivers are drawn"))
             return;
         if (bmp.bitsPerPixel != 8 || bmp.compression != 0) {
             report(Level::Error, "rivers-format",
@@ -1080,7 +1091,7 @@ private:
                       Level level, const std::string& missingText)
     {
         Bmp bmp;
-        if (!readBitmap(file, bmp, false, missingLevel(), rule, missingText))
+        if (!readBitmap(file, bmp, false, level == Level::Error ? missingLevel() : Level::Warn, level, rule, missingText))
             return;
         if (bmp.bitsPerPixel != 8 || bmp.compression != 0) {
             report(level, rule, file + " is " + std::to_string(bmp.bitsPerPixel) + " bit; it must be 8-bit indexed",
@@ -1106,7 +1117,7 @@ private:
                      ": the base game's forests are drawn");
         const std::string normal = "map/world_normal.bmp";
         Bmp bmp;
-        if (readBitmap(normal, bmp, false, missingLevel(), "normal-format", ": the base game's shading is drawn")) {
+        if (readBitmap(normal, bmp, false, Level::Warn, Level::Warn, "normal-format", ": the base game's shading is drawn")) {
             if (bmp.bitsPerPixel != 24 || bmp.compression != 0)
                 report(Level::Warn, "normal-format",
                        "world_normal.bmp is " + std::to_string(bmp.bitsPerPixel) + " bit; it must be 24 bit",

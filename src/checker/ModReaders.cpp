@@ -173,9 +173,11 @@ std::vector<std::string> SplitWords(const std::string& line)
     return words;
 }
 
-std::string ParseBmp(const std::string& bytes, Bmp& bmp, bool withPixels)
+std::string ParseBmp(const std::string& bytes, Bmp& bmp, bool withPixels, std::uint64_t fileSize)
 {
     bmp = Bmp();
+    if (withPixels || fileSize < bytes.size())
+        fileSize = bytes.size();
     if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M')
         return "not a BMP file";
     if (bytes.size() < 14 + 4)
@@ -219,7 +221,7 @@ std::string ParseBmp(const std::string& bytes, Bmp& bmp, bool withPixels)
     if (bmp.compression != 0 && !(bmp.compression == 3 && (bpp == 16 || bpp == 32)))
         return std::string(); // compressed: the header is all there is to read
     const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bpp + 31) / 32) * 4;
-    if (static_cast<std::uint64_t>(dataOffset) + stride * static_cast<std::uint64_t>(rows) > bytes.size())
+    if (static_cast<std::uint64_t>(dataOffset) + stride * static_cast<std::uint64_t>(rows) > fileSize)
         return "truncated pixel data (the header announces " + std::to_string(width) + " x " +
                std::to_string(rows) + " pixels)";
     if (!withPixels || bmp.compression != 0 || (bpp != 8 && bpp != 24))

@@ -44,8 +44,9 @@ struct Bmp {
 
 // Reads a Windows bitmap. Returns an empty string on success, else what is wrong
 // ("truncated", "not a BMP file", ...). Pixels are read only when withPixels is
-// set and the file is uncompressed 8 or 24 bit.
-std::string ParseBmp(const std::string& bytes, Bmp& bmp, bool withPixels);
+// set and the file is uncompressed 8 or 24 bit. Without pixels, bytes may be the
+// start of a file of fileSize bytes (at least header and palette).
+std::string ParseBmp(const std::string& bytes, Bmp& bmp, bool withPixels, std::uint64_t fileSize = 0);
 
 // ---- DDS ----
 struct Dds {

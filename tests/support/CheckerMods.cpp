@@ -179,6 +179,31 @@ ModSpec MakeBrickMod(int width, int height)
     return spec;
 }
 
+std::vector<std::set<int>> Neighbours(const ModSpec& spec)
+{
+    std::map<std::uint32_t, int> idOfColour;
+    for (std::size_t i = 0; i < spec.defs.size(); ++i)
+        idOfColour[key(spec.defs[i].colour)] = static_cast<int>(i) + 1;
+    const int W = spec.provinces.cols, H = spec.provinces.rows;
+    cv::Mat ids(H, W, CV_32S);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const auto it = idOfColour.find(key(spec.provinces.at<cv::Vec3b>(y, x)));
+            ids.at<int>(y, x) = it == idOfColour.end() ? 0 : it->second;
+        }
+    std::vector<std::set<int>> next(spec.defs.size() + 1);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int a = ids.at<int>(y, x);
+            for (int b : {ids.at<int>(y, (x + 1) % W), y + 1 < H ? ids.at<int>(y + 1, x) : a})
+                if (a != 0 && b != 0 && a != b) {
+                    next[a].insert(b);
+                    next[b].insert(a);
+                }
+        }
+    return next;
+}
+
 std::string WriteMod(const ModSpec& spec, const std::string& root)
 {
     const fs::path mod = fs::path(root) / "mod" / spec.name;
@@ -192,26 +217,19 @@ std::string WriteMod(const ModSpec& spec, const std::string& root)
         idOfColour[key(spec.defs[i].colour)] = static_cast<int>(i) + 1;
     const int n = static_cast<int>(spec.defs.size());
     std::vector<cv::Point> first(n + 1, cv::Point(-1, -1));
-    std::vector<std::set<int>> next(n + 1);
-    auto idAt = [&](int x, int y) {
-        const auto it = idOfColour.find(key(spec.provinces.at<cv::Vec3b>(y, x)));
-        return it == idOfColour.end() ? 0 : it->second;
-    };
-    for (int y = 0; y < H; ++y)
+    const std::vector<std::set<int>> next = Neighbours(spec);
+    for (int y = 0; y < H; ++y) {
+        const cv::Vec3b* row = spec.provinces.ptr<cv::Vec3b>(y);
+        std::uint32_t last = 0xFFFFFFFFu;
         for (int x = 0; x < W; ++x) {
-            const int a = idAt(x, y);
-            if (a == 0)
+            if (key(row[x]) == last)
                 continue;
-            if (first[a].x < 0)
-                first[a] = cv::Point(x, y);
-            const int right = idAt((x + 1) % W, y);
-            const int below = y + 1 < H ? idAt(x, y + 1) : a;
-            for (int b : {right, below})
-                if (b != a && b != 0) {
-                    next[a].insert(b);
-                    next[b].insert(a);
-                }
+            last = key(row[x]);
+            const auto it = idOfColour.find(last);
+            if (it != idOfColour.end() && first[it->second].x < 0)
+                first[it->second] = cv::Point(x, y);
         }
+    }
     auto type = [&](int id) { return spec.defs[id - 1].type; };
     auto coastal = [&](int id) {
         if (type(id) == "lake")

@@ -4,6 +4,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ ModSpec MakeBrickMod(int width = 512, int height = 256);
 // returns the mod folder. Coastal flags, buildings, supply nodes, railways and
 // weather positions are derived from the map.
 std::string WriteMod(const ModSpec& spec, const std::string& root);
+
+// The neighbours of every province id (index 0 unused), the map wrapping at x.
+std::vector<std::set<int>> Neighbours(const ModSpec& spec);
 
 // Bitmap file bytes: 24 or 32 bit for 3 or 4 channels, else 8 bit with palette
 // (grey ramp when empty). headerSize 40 or 124.
