@@ -405,6 +405,27 @@ TEST(Checker, EachBrokenRuleGivesExactlyItsFinding)
     }
 }
 
+// The counts are warnings of their own: a 512 x 512 map of 4 x 3 provinces has
+// 21,760 provinces and fewer than 65,536 borders; at 768 x 512, 32,640 and more.
+TEST(Checker, ProvinceAndBorderCounts)
+{
+    const struct {
+        int width;
+        std::vector<std::string> rules;
+    } cases[] = {{512, {"province-count"}}, {768, {"province-count", "border-count"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        ScratchDir dir;
+        const std::vector<Finding> findings = CheckMod(WriteMod(MakeBrickMod(c.width, 512, {4, 3}, 64), dir.file("")));
+        std::vector<std::string> rules;
+        for (const Finding& f : findings) {
+            rules.push_back(f.rule);
+            EXPECT_EQ(f.level, Level::Warn);
+        }
+        EXPECT_EQ(rules, c.rules) << describe(findings);
+    }
+}
+
 // Findings name their place: the crossing its four pixels, a province its id, a
 // file its line.
 TEST(Checker, FindingsSayWhereTheyAre)

@@ -131,30 +131,43 @@ std::string DdsBytes(int width, int height, std::uint32_t mipCount, std::uint32_
     return s;
 }
 
-ModSpec MakeBrickMod(int width, int height)
+ModSpec MakeBrickMod(int width, int height, cv::Size tile, int perState)
 {
     ModSpec spec;
-    const int rows = height / 32, cols = width / 32;
+    const int rows = height / tile.height, cols = width / tile.width;
     auto idOf = [&](int r, int c) { return r * cols + c + 1; };
-    auto typeOf = [&](int r, int c) { return r < 2 ? "sea" : (r == 5 && c == 3) ? "lake" : "land"; };
+    auto typeOf = [&](int r, int c) { return std::string(r < 2 ? "sea" : (r == 5 && c == 3) ? "lake" : "land"); };
+    // Row and column of the tile under a pixel; the last row takes the rest.
+    auto tileAt = [&](int x, int y) {
+        const int r = std::min(y / tile.height, rows - 1), offset = (r % 2) * (tile.width / 2);
+        return std::make_pair(r, ((x - offset + width) % width) / tile.width);
+    };
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             const std::string type = typeOf(r, c);
-            const uchar blue = type == "sea" ? 200 : type == "lake" ? 250 : 60;
-            spec.defs.push_back({cv::Vec3b(blue, static_cast<uchar>(10 + c * 7), static_cast<uchar>(10 + r * 20)), type});
+            const int k = r * cols + c; // distinct colours for up to 2^16 tiles
+            const uchar blue = static_cast<uchar>((type == "sea" ? 128 : type == "lake" ? 192 : 64) + (k >> 16));
+            spec.defs.push_back(
+                {cv::Vec3b(blue, static_cast<uchar>(k & 0xFF), static_cast<uchar>((k >> 8) & 0xFF)), type});
         }
     spec.provinces.create(height, width, CV_8UC3);
+    spec.heightmap.create(height, width, CV_8UC1);
+    spec.rivers.create(height, width, CV_8UC1);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const int r = y / 32, offset = (r % 2) * 16;
-            const int c = ((x - offset + width) % width) / 32;
+            const auto [r, c] = tileAt(x, y);
             spec.provinces.at<cv::Vec3b>(y, x) = spec.defs[idOf(r, c) - 1].colour;
+            const bool water = typeOf(r, c) != "land";
+            spec.heightmap.at<uchar>(y, x) = water ? 89 : 120;
+            spec.rivers.at<uchar>(y, x) = water ? 254 : 255;
         }
+    for (int y = 101; y < 122; ++y)
+        spec.rivers.at<uchar>(y, 100) = y == 101 ? 0 : 3;
     for (int r = 2; r < rows; ++r)
-        for (int b = 0; 4 * b < cols; ++b) {
+        for (int b = 0; perState * b < cols; ++b) {
             std::vector<int> state;
-            for (int c = 4 * b; c < std::min(4 * b + 4, cols); ++c)
-                if (std::string(typeOf(r, c)) == "land")
+            for (int c = perState * b; c < std::min(perState * (b + 1), cols); ++c)
+                if (typeOf(r, c) == "land")
                     state.push_back(idOf(r, c));
             spec.states.push_back(state);
         }
@@ -163,19 +176,6 @@ ModSpec MakeBrickMod(int width, int height)
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
             spec.regions[r < 2 ? 0 : r < upperEnd ? 1 : 2].push_back(idOf(r, c));
-
-    spec.heightmap.create(height, width, CV_8UC1);
-    spec.rivers.create(height, width, CV_8UC1);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const int r = y / 32, offset = (r % 2) * 16;
-            const int c = ((x - offset + width) % width) / 32;
-            const bool water = std::string(typeOf(r, c)) != "land";
-            spec.heightmap.at<uchar>(y, x) = water ? 89 : 120;
-            spec.rivers.at<uchar>(y, x) = water ? 254 : 255;
-        }
-    for (int y = 101; y < 122; ++y)
-        spec.rivers.at<uchar>(y, 100) = y == 101 ? 0 : 3;
     return spec;
 }
 

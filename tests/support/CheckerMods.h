@@ -25,12 +25,13 @@ struct ModSpec {
     cv::Mat rivers;                        // CV_8UC1 river palette indices
 };
 
-// A width x height world of 32 x 32 provinces laid like bricks (every other row
-// shifted by 16, so no four meet at a corner, the map wrapping at x): the top
-// two rows sea, the rest land with one lake; states of four provinces along a
-// row, regions of the sea, the upper and the lower land; one river with its
-// source. Sides multiples of 32, height at least 256.
-ModSpec MakeBrickMod(int width = 512, int height = 256);
+// A width x height world of tile-sized provinces laid like bricks (every other
+// row shifted by half a tile, so no four meet at a corner, the map wrapping at
+// x): the top two rows sea, the rest land with one lake (row 5, column 3);
+// states of perState provinces along a row, regions of the sea, the upper and
+// the lower land; one river with its source at (100, 101). The width a multiple
+// of the tile's, at least eight rows of tiles (the last one takes the rest).
+ModSpec MakeBrickMod(int width = 512, int height = 256, cv::Size tile = {32, 32}, int perState = 4);
 
 // Writes the mod into root/mod/<name> with root/mod/<name>.mod beside it and
 // returns the mod folder. Coastal flags, buildings, supply nodes, railways and
