@@ -1,10 +1,27 @@
 #include "checker/CheckModButton.h"
 
 #include "checker/Checker.h"
+#include "export/Export.h"
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 namespace vm {
+
+std::string CheckModStartFolder(const Workspace& ws)
+{
+    std::error_code ec;
+    for (const std::string& folder : {ws.ModFolder, DefaultModFolder()})
+        if (!folder.empty() && std::filesystem::is_directory(folder, ec))
+            return folder;
+    return ws.GlobalPath;
+}
+
+void CheckMod_Pressed(Workspace& ws)
+{
+    CheckMod_Pressed(ws, CheckModStartFolder(ws));
+}
 
 void CheckMod_Pressed(Workspace& ws, const std::string& startFolder)
 {

@@ -10,4 +10,11 @@ namespace vm {
 // finding in a report. The progress bar shows when the check takes over a second.
 void CheckMod_Pressed(Workspace& ws, const std::string& startFolder);
 
+// The button itself: the dialog opens in CheckModStartFolder(ws).
+void CheckMod_Pressed(Workspace& ws);
+
+// The game's mod folder (the one chosen for the export, else the platform's
+// default) when it exists, else GlobalPath.
+std::string CheckModStartFolder(const Workspace& ws);
+
 } // namespace vm

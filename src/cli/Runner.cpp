@@ -210,9 +210,11 @@ std::string UsageText()
            "  --until STEP              stop after STEP (land, terrain-input, province-size, boundary,\n"
            "                            provinces, states, height, colour, rivers, terrain)\n"
            "  --out DIR                 write every valid map into DIR\n"
-           "  --export NAME --mod-dir DIR --colour-dds FILE   then export the mod into DIR\n"
+           "  --export NAME --mod-dir DIR   then export the mod into DIR, the game's mod folder\n"
+           "  --colour-dds FILE         the DDS colour map to export (default: the generated one)\n"
            "\n"
-           "Exit status: 0 every step ran, 2 a step refused or left its map invalid, 1 wrong options.\n" +
+           "Exit status: 0 every step ran, 2 a step refused or left its map invalid or the export\n"
+           "failed, 1 wrong options.\n" +
            CheckUsageText();
 }
 
@@ -269,7 +271,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         {"boundary", true, [](const Options& opt) { return opt.has("boundary"); },
          [&] { drop(ws, 3, {o.get("boundary")}); },
          [&] { return ws.BoundaryValid; }},
-        {"river-input", false, [](const Options& opt) { return opt.has("river-input"); },
+        {"river-input", true, [](const Options& opt) { return opt.has("river-input"); },
          [&] { drop(ws, 9, {o.get("river-input")}); },
          [&] { return ws.RiverMapValid; }},
         {"provinces", true, [](const Options&) { return true; },
@@ -319,13 +321,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     };
 
     int status = 0;
-    bool stoppedEarly = false;
     for (const Step& step : steps) {
         if (!step.wanted(o)) {
-            if (step.name == o.until) {
-                stoppedEarly = true;
+            if (step.name == o.until)
                 break;
-            }
             continue;
         }
         if (!step.available) {
@@ -339,22 +338,21 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             status = 2;
             break;
         }
-        if (step.name == o.until) {
-            stoppedEarly = true;
+        if (step.name == o.until)
             break;
-        }
     }
 
     if (!o.out.empty())
         writeOutputs(ws, o.out, err);
 
-    if (status == 0 && !stoppedEarly && o.has("export")) {
+    // The export follows the last step that ran, when every step succeeded.
+    if (status == 0 && o.has("export")) {
         ws.form.setText("TextBoxExportName", o.get("export"));
         if (o.has("colour-dds"))
             ws.form.setText("TextBoxExportPath", o.get("colour-dds"));
-        ui.folderAnswer = o.get("mod-dir");
-        err << "vellmark-cli: the export step is not available in this version yet" << std::endl;
-        status = 2;
+        ws.ModFolder = o.get("mod-dir");
+        if (!ExportToGame(ws))
+            status = 2;
     }
     return status;
 }

@@ -5,6 +5,7 @@
 #include "checker/ModReaders.h"
 #include "cli/Runner.h"
 #include "core/Workspace.h"
+#include "export/Export.h"
 #include "support/CheckerMods.h"
 #include "support/FakeUserInterface.h"
 #include "support/ScratchDir.h"
@@ -617,6 +618,22 @@ TEST(CheckModButton, ShowsTheErrorMapAndTheFindings)
     CheckMod_Pressed(ws2, "/games/mod/");
     EXPECT_TRUE(quiet.shown.empty());
     EXPECT_TRUE(quiet.reports.empty());
+}
+
+// The dialog opens in the game's mod folder when there is one, else in GlobalPath.
+TEST(CheckModButton, StartsInTheModFolder)
+{
+    ScratchDir dir;
+    FakeUserInterface ui;
+    Workspace ws(ui);
+    ws.GlobalPath = "/maps/";
+    ws.ModFolder = dir.file("");
+    EXPECT_EQ(CheckModStartFolder(ws), ws.ModFolder);
+    ws.ModFolder = dir.file("missing");
+    std::error_code ec;
+    if (!fs::is_directory(DefaultModFolder(), ec)) {
+        EXPECT_EQ(CheckModStartFolder(ws), "/maps/");
+    }
 }
 
 TEST(RunnerCheck, PrintsFindingsAndExitsByTheirLevel)
