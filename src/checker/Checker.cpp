@@ -1038,8 +1038,7 @@ private:
                    inFile(file));
         if (W_ == 0)
             return;
-        const cv::Mat& m = bmp.pixels;
-        auto river = [&](int x, int y) { return m.at<uchar>(y, x) <= 11; };
+        cv::Mat& m = bmp.pixels;
         // 2x2 blocks: rivers must be one pixel wide.
         for (int y = 0; y + 1 < H_; ++y) {
             const uchar* r0 = m.ptr<uchar>(y);
@@ -1051,30 +1050,28 @@ private:
                            "rivers.bmp has a river 2 pixels wide at " + at({x, y}) + ": rivers must be 1 pixel wide",
                            atPixels({{x, y}, {x + 1, y}, {x, y + 1}, {x + 1, y + 1}}));
         }
-        // Each 4-connected river needs exactly one green source.
-        cv::Mat seen(m.size(), CV_8U, cv::Scalar(0));
+        // Each 4-connected river needs exactly one green source. A pixel taken
+        // into a river is marked by its high bit, which no river index has.
         std::vector<cv::Point> stack, part;
         for (int y = 0; y < H_; ++y) {
-            const uchar* r = m.ptr<uchar>(y);
             for (int x = 0; x < W_; ++x) {
-                if (r[x] > 11 || seen.at<uchar>(y, x))
+                if (m.at<uchar>(y, x) > 11)
                     continue;
                 part.clear();
                 stack.assign(1, {x, y});
-                seen.at<uchar>(y, x) = 1;
-                int sources = 0;
+                int sources = m.at<uchar>(y, x) == 0 ? 1 : 0;
+                m.at<uchar>(y, x) |= 0x80;
                 long long pixels = 0;
                 while (!stack.empty()) {
                     const cv::Point p = stack.back();
                     stack.pop_back();
                     if (++pixels <= kMaxPixelsPerFinding)
                         part.push_back(p);
-                    if (m.at<uchar>(p) == 0)
-                        ++sources;
                     const cv::Point next[4] = {{p.x + 1, p.y}, {p.x - 1, p.y}, {p.x, p.y + 1}, {p.x, p.y - 1}};
                     for (const cv::Point& q : next)
-                        if (q.x >= 0 && q.y >= 0 && q.x < W_ && q.y < H_ && river(q.x, q.y) && !seen.at<uchar>(q)) {
-                            seen.at<uchar>(q) = 1;
+                        if (q.x >= 0 && q.y >= 0 && q.x < W_ && q.y < H_ && m.at<uchar>(q) <= 11) {
+                            sources += m.at<uchar>(q) == 0 ? 1 : 0;
+                            m.at<uchar>(q) |= 0x80;
                             stack.push_back(q);
                         }
                 }
