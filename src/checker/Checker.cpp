@@ -416,11 +416,15 @@ private:
             if (!root.find(key))
                 report(Level::Error, "descriptor-keys", outerName + " has no " + key + "= line", inFile(file));
         if (const ScriptNode* p = root.find("path")) {
-            // Relative paths start at the game's user folder, two levels above mod/NAME.
+            // Relative paths start at the game's user folder, two levels above
+            // mod/NAME; a copy outside a mod/ folder can only be held to its name.
             fs::path target(p->value);
-            if (target.is_relative())
-                target = parent.parent_path() / target;
-            if (!fs::equivalent(target, folder, ec))
+            bool leads = false;
+            if (target.is_relative() && parent.filename() != "mod")
+                leads = target.lexically_normal().filename() == name;
+            else
+                leads = fs::equivalent(target.is_relative() ? parent.parent_path() / target : target, folder, ec);
+            if (!leads)
                 report(Level::Error, "descriptor-path",
                        outerName + ": path=\"" + p->value + "\" does not lead to this mod folder", inFile(file, p->line));
         }

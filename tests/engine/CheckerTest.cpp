@@ -406,6 +406,22 @@ TEST(Checker, EachBrokenRuleGivesExactlyItsFinding)
     }
 }
 
+// A copy of a mod outside any mod/ folder is held only to its folder name.
+TEST(Checker, ModCopiedOutsideTheModFolder)
+{
+    ScratchDir dir;
+    const std::string mod = WriteMod(MakeBrickMod(), dir.file("game"));
+    fs::create_directories(dir.file("copies"));
+    fs::rename(mod, dir.file("copies/Northmark"));
+    fs::rename(mod + ".mod", dir.file("copies/Northmark.mod"));
+    std::vector<Finding> findings = CheckMod(dir.file("copies/Northmark"));
+    EXPECT_TRUE(findings.empty()) << describe(findings);
+    replaceIn(dir.file("copies/Northmark.mod"), "mod/Northmark", "mod/Southmark");
+    findings = CheckMod(dir.file("copies/Northmark"));
+    ASSERT_EQ(findings.size(), 1u) << describe(findings);
+    EXPECT_EQ(findings[0].rule, "descriptor-path");
+}
+
 // The counts are warnings of their own: a 512 x 512 map of 4 x 3 provinces has
 // 21,760 provinces and fewer than 65,536 borders; at 768 x 512, 32,640 and more.
 TEST(Checker, ProvinceAndBorderCounts)
