@@ -136,10 +136,9 @@ void BM_CheckModBaselineReadProvinces(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        std::string bytes;
-        check::ReadWholeFile(mod + "/map/provinces.bmp", bytes, 1 << 30);
         check::Bmp bmp;
-        benchmark::DoNotOptimize(check::ParseBmp(bytes, bmp, true));
+        check::ReadStatus status;
+        benchmark::DoNotOptimize(check::ReadBmpFile(mod + "/map/provinces.bmp", bmp, true, 1ull << 30, status));
     }
 }
 BENCHMARK(BM_CheckModBaselineReadProvinces)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);

@@ -590,17 +590,13 @@ private:
     bool readBitmap(const std::string& relative, Bmp& bmp, bool withPixels, Level missingLevel, Level brokenLevel,
                     const std::string& rule, const std::string& missingText)
     {
-        // Without pixels only the headers and the palette are read.
-        std::string bytes;
-        std::uint64_t size = 0;
-        const ReadStatus s = withPixels ? ReadWholeFile(path(relative), bytes, kMaxBitmapBytes)
-                                        : ReadFileStart(path(relative), bytes, 4096, size);
+        ReadStatus s = ReadStatus::Ok;
+        const std::string problem = ReadBmpFile(path(relative), bmp, withPixels, kMaxBitmapBytes, s);
         if (s != ReadStatus::Ok) {
             report(s == ReadStatus::Missing ? missingLevel : brokenLevel, rule,
                    relative + " " + readError(s) + (s == ReadStatus::Missing ? missingText : ""), inFile(relative));
             return false;
         }
-        const std::string problem = ParseBmp(bytes, bmp, withPixels, size);
         if (!problem.empty()) {
             report(brokenLevel, rule, relative + " cannot be read: " + problem, inFile(relative));
             return false;

@@ -200,6 +200,8 @@ std::string ParseBmp(const std::string& bytes, Bmp& bmp, bool withPixels, std::u
         return "implausible size " + std::to_string(width) + " x " + std::to_string(rows);
     bmp.width = static_cast<int>(width);
     bmp.height = static_cast<int>(rows);
+    bmp.dataOffset = dataOffset;
+    bmp.topDown = height < 0;
     const int bpp = bmp.bitsPerPixel;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         return "unknown bit depth " + std::to_string(bpp);
@@ -233,6 +235,41 @@ std::string ParseBmp(const std::string& bytes, Bmp& bmp, bool withPixels, std::u
         const int stored = height > 0 ? bmp.height - 1 - y : y;
         std::memcpy(bmp.pixels.ptr(y), bytes.data() + dataOffset + stride * static_cast<std::uint64_t>(stored), rowBytes);
     }
+    return std::string();
+}
+
+std::string ReadBmpFile(const std::string& path, Bmp& bmp, bool withPixels, std::uint64_t maxBytes,
+                        ReadStatus& status)
+{
+    bmp = Bmp();
+    std::string start;
+    std::uint64_t size = 0;
+    status = ReadFileStart(path, start, 4096, size);
+    if (status == ReadStatus::Ok && size > maxBytes)
+        status = ReadStatus::TooLarge;
+    if (status != ReadStatus::Ok)
+        return std::string();
+    const std::string problem = ParseBmp(start, bmp, false, size);
+    if (!problem.empty() || !withPixels || bmp.compression != 0 || (bmp.bitsPerPixel != 8 && bmp.bitsPerPixel != 24))
+        return problem;
+    // ParseBmp has checked that every row lies inside the file.
+    std::ifstream in(path, std::ios::binary);
+    cv::Mat pixels(bmp.height, bmp.width, bmp.bitsPerPixel == 8 ? CV_8UC1 : CV_8UC3);
+    const std::uint64_t stride = ((static_cast<std::uint64_t>(bmp.width) * bmp.bitsPerPixel + 31) / 32) * 4;
+    const std::streamsize rowBytes = static_cast<std::streamsize>(bmp.width) * (bmp.bitsPerPixel / 8);
+    std::vector<char> padding(static_cast<std::size_t>(stride - static_cast<std::uint64_t>(rowBytes)));
+    in.seekg(static_cast<std::streamoff>(bmp.dataOffset));
+    for (int stored = 0; stored < bmp.height && in; ++stored) {
+        const int y = bmp.topDown ? stored : bmp.height - 1 - stored;
+        in.read(reinterpret_cast<char*>(pixels.ptr(y)), rowBytes);
+        if (!padding.empty())
+            in.read(padding.data(), static_cast<std::streamsize>(padding.size()));
+    }
+    if (!in) {
+        status = ReadStatus::Unreadable;
+        return std::string();
+    }
+    bmp.pixels = pixels;
     return std::string();
 }
 

@@ -38,6 +38,8 @@ struct Bmp {
     std::uint32_t headerSize = 0;
     std::uint32_t compression = 0;
     std::uint32_t coloursUsed = 0;     // the header's colour count
+    std::uint32_t dataOffset = 0;
+    bool topDown = false;              // rows stored first to last (negative height)
     std::vector<cv::Vec3b> palette;    // blue, green, red; 8-bit files only
     cv::Mat pixels;                    // top row first: CV_8UC3 for 24 bit, CV_8UC1 indices for 8 bit
 };
@@ -47,6 +49,12 @@ struct Bmp {
 // set and the file is uncompressed 8 or 24 bit. Without pixels, bytes may be the
 // start of a file of fileSize bytes (at least header and palette).
 std::string ParseBmp(const std::string& bytes, Bmp& bmp, bool withPixels, std::uint64_t fileSize = 0);
+
+// Reads a bitmap file of at most maxBytes: its headers through ParseBmp, then,
+// when withPixels, the rows straight into bmp.pixels. status tells a missing,
+// too large or unreadable file; the result is ParseBmp's.
+std::string ReadBmpFile(const std::string& path, Bmp& bmp, bool withPixels, std::uint64_t maxBytes,
+                        ReadStatus& status);
 
 // ---- DDS ----
 struct Dds {
