@@ -44,6 +44,7 @@ const std::vector<GroupSpec>& GroupTable()
         {"groupBox_11", 9, "Generate River Map", {10, 520, 691, 131}, {}, false},
         {"groupBox_12", 10, "Generate Terrain Map", {10, 520, 691, 131}, {}, false},
         {"groupBox_7", 11, "Mod Export", {10, 520, 701, 131}, {}, false},
+        {"groupBox_8", 11, "Check Mod", {710, 520, 701, 131}, {}, false},
     };
     return table;
 }
@@ -90,6 +91,7 @@ const std::vector<ButtonSpec>& ButtonTable()
         // Export to Game
         {"ButtonExportOpenFile", 11, "groupBox_7", "Open File", {608, 60, 81, 22}},
         {"ButtonExportToGame", 11, "groupBox_7", "Export To Game", {10, 100, 679, 22}},
+        {"ButtonCheckMod", 11, "groupBox_8", "Check Mod", {12, 100, 677, 22}},
     };
     return table;
 }
@@ -106,6 +108,9 @@ const std::vector<NoteSpec>& NoteTable()
         {11, "groupBox_7",
          "*Leave the path empty to export the generated colour map, or link a DDS colour map of your own above",
          {130, 80, 561, 16}},
+        {11, "groupBox_8",
+         "*Checks any mod folder against the game's map rules: errors in red, warnings in yellow on the map above",
+         {12, 30, 677, 16}},
     };
     return table;
 }
@@ -117,6 +122,7 @@ const std::vector<ProgressSpec>& ProgressTable()
         {"ProgressBarProvMap", 4, ProgressBar::ProvMap},
         {"ProgressBarRiver", 9, ProgressBar::River},
         {"ProgressBarTerrainMap", 10, ProgressBar::TerrainMap},
+        {"ProgressBarExport", 11, ProgressBar::Export},
     };
     return table;
 }

@@ -265,6 +265,11 @@ QString exportToGame()
               "~/.local/share/Paradox Interactive/Hearts of Iron IV/mod on Linux.")
         .heading("How To Run")
         .para("Start the game's launcher, enable the mod in your playset and play.")
+        .heading("Check Mod")
+        .para("Checks any map mod folder, this program's or another, against the game's rules for map mods. "
+              "The map above shows the problems: red ones stop the game from loading the map or crash it, "
+              "yellow ones are logged and the game goes on; small ones are circled. Every problem is listed "
+              "in a window you can copy from.")
         .html();
 }
 

@@ -6,6 +6,7 @@
 #include "core/DisplayFrame.h"
 #include "core/DropRouting.h"
 #include "core/Reference.h"
+#include "checker/CheckModButton.h"
 #include "export/Export.h"
 #include "gamefiles/GameFiles.h"
 #include "inputs/Inputs.h"
@@ -106,6 +107,7 @@ MainWindow::MainWindow(QWidget* parent, vm::UserInterface* userInterface)
         {"HelpButton01_3", SLOT(DonateButton())},
         {"ButtonExportOpenFile", SLOT(ExportOpenFile_Pressed())},
         {"ButtonExportToGame", SLOT(ExportToGame_Pressed())},
+        {"ButtonCheckMod", SLOT(CheckMod_Pressed())},
         {"ButtonStateOpenFile", SLOT(ButtonStateOpenFile_Pressed())},
         {"ButtonGenerateStates", SLOT(ButtonGenerateStates_Pressed())},
         {"ButtonGenerateTerrain", SLOT(ButtonGenerateTerrain_Pressed())},
@@ -386,6 +388,11 @@ void MainWindow::ExportOpenFile_Pressed()
 void MainWindow::ExportToGame_Pressed()
 {
     run([&] { vm::ExportToGame_Pressed(ws); });
+}
+
+void MainWindow::CheckMod_Pressed()
+{
+    run([&] { vm::CheckMod_Pressed(ws); });
 }
 
 void MainWindow::DisplayImage(cv::Mat Src, QLabel* DisplayWindow, bool Valid)

@@ -83,6 +83,7 @@ public slots:
     // Export to Game
     void ExportOpenFile_Pressed();
     void ExportToGame_Pressed();
+    void CheckMod_Pressed();
 
     // Puts Src on DisplayWindow in the displays' 2.75 : 1 frame; an invalid
     // map shows the display's blank picture.

@@ -21,7 +21,7 @@ public:
     QTabWidget* tabWidget = nullptr;
     std::array<QWidget*, 12> pages{};
     std::array<QLabel*, 12> displays{};        // by vm::Display
-    std::array<QProgressBar*, 4> progressBars{}; // by vm::ProgressBar
+    std::array<QProgressBar*, 5> progressBars{}; // by vm::ProgressBar
     std::vector<QWidget*> controls;            // in vm::ControlTable() order
 
     // Creates every widget into window and resizes it to the form's size.

@@ -2,9 +2,17 @@
 
 #include "app/MainWindow.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QProgressBar>
 #include <QUrl>
 
@@ -25,6 +33,28 @@ std::string fromQt(const QString& s)
 void QtUserInterface::information(const std::string& title, const std::string& text)
 {
     QMessageBox::information(&window_, toQt(title), toQt(text));
+}
+
+void QtUserInterface::showReport(const std::string& title, const std::string& text)
+{
+    QDialog dialog(&window_);
+    dialog.setWindowTitle(toQt(title));
+    dialog.resize(900, 520);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* box = new QPlainTextEdit(toQt(text), &dialog);
+    box->setObjectName(QStringLiteral("ReportText"));
+    box->setReadOnly(true);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    layout->addWidget(box);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+    QPushButton* copy = buttons->addButton(QStringLiteral("Copy All"), QDialogButtonBox::ActionRole);
+    QObject::connect(copy, &QPushButton::clicked, box,
+                     [box] { QApplication::clipboard()->setText(box->toPlainText()); });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    dialog.exec();
 }
 
 bool QtUserInterface::question(const std::string& title, const std::string& text)

@@ -11,6 +11,7 @@ public:
     explicit QtUserInterface(MainWindow& window) : window_(window) {}
 
     void information(const std::string& title, const std::string& text) override;
+    void showReport(const std::string& title, const std::string& text) override;
     bool question(const std::string& title, const std::string& text) override;
     std::string openFile(const std::string& caption, const std::string& dir, const std::string& filter) override;
     std::string saveFile(const std::string& caption, const std::string& dir, const std::string& filter) override;

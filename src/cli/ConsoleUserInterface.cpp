@@ -19,6 +19,14 @@ void ConsoleUserInterface::information(const std::string& title, const std::stri
     err_ << title << ": " << escape(text) << std::endl;
 }
 
+void ConsoleUserInterface::showReport(const std::string& title, const std::string& text)
+{
+    err_ << title << ":\n" << text;
+    if (!text.empty() && text.back() != '\n')
+        err_ << '\n';
+    err_.flush();
+}
+
 bool ConsoleUserInterface::question(const std::string& title, const std::string& text)
 {
     err_ << title << ": " << escape(text) << " -> " << (yes_ ? "Yes" : "No") << std::endl;

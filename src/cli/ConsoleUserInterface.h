@@ -8,7 +8,8 @@
 namespace vm::cli {
 
 // The runner's user: prints every message and question to a stream as
-// "Title: text" (line breaks as \n), answers every question with one fixed
+// "Title: text" (line breaks as \n; a report as its title line and then its
+// lines), answers every question with one fixed
 // answer and file dialogs from a queue (cancel once it runs dry).
 class ConsoleUserInterface : public UserInterface {
 public:
@@ -18,6 +19,7 @@ public:
     std::string folderAnswer;
 
     void information(const std::string& title, const std::string& text) override;
+    void showReport(const std::string& title, const std::string& text) override;
     bool question(const std::string& title, const std::string& text) override;
     std::string openFile(const std::string& caption, const std::string& dir, const std::string& filter) override;
     std::string saveFile(const std::string& caption, const std::string& dir, const std::string& filter) override;

@@ -1,5 +1,6 @@
 #include "cli/Runner.h"
 
+#include "cli/Check.h"
 #include "cli/ConsoleUserInterface.h"
 #include "colourmap/ColourMap.h"
 #include "core/DropRouting.h"
@@ -213,11 +214,14 @@ std::string UsageText()
            "  --colour-dds FILE         the DDS colour map to export (default: the generated one)\n"
            "\n"
            "Exit status: 0 every step ran, 2 a step refused or left its map invalid or the export\n"
-           "failed, 1 wrong options.\n";
+           "failed, 1 wrong options.\n" +
+           CheckUsageText();
 }
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    if (auto status = RunCheckCommand(args, out, err))
+        return *status;
     Options o;
     if (auto problem = parse(args, o)) {
         err << "vellmark-cli: " << *problem << "\n" << "Try vellmark-cli --help" << std::endl;

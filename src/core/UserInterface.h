@@ -20,7 +20,7 @@ enum class Display {
     ExportMap,
 };
 
-enum class ProgressBar { ProvMap, LandMap, River, TerrainMap };
+enum class ProgressBar { ProvMap, LandMap, River, TerrainMap, Export };
 
 // Everything a handler may do to reach the user. The Qt window, the headless
 // runner and the test fake each implement it. Paths are in the local 8-bit
@@ -31,6 +31,9 @@ public:
 
     // Modal information box with one OK button.
     virtual void information(const std::string& title, const std::string& text) = 0;
+    // A long text the user reads and copies (a list of findings), with one OK
+    // button. Falls back to an information box.
+    virtual void showReport(const std::string& title, const std::string& text) { information(title, text); }
     // Yes/No question; true for Yes.
     virtual bool question(const std::string& title, const std::string& text) = 0;
 

@@ -1,5 +1,6 @@
 #include "export/Export.h"
 
+#include "checker/Checker.h"
 #include "core/Handlers.h"
 #include "core/Reference.h"
 #include "gamefiles/Dds.h"
@@ -322,6 +323,15 @@ bool ExportToGame(Workspace& ws)
         for (const std::string& f : failed)
             text += "\n" + f;
         ws.ui.information("Export Error", text);
+        return false;
+    }
+    // The game refuses a map that breaks its rules: read the mod back as the
+    // game would before calling it a success.
+    const std::vector<check::Finding> findings = check::CheckMod(mod);
+    if (check::CountLevel(findings, check::Level::Error) > 0) {
+        ws.ui.information("Mod Check Error", "The mod was installed, but the game will not load it as it is:\n" +
+                                                 check::SummariseFindings(findings, 5) +
+                                                 "\nUse \"Check Mod\" to see every finding on the map.");
         return false;
     }
     ws.ui.information("Success!", "Your mod has been installed");

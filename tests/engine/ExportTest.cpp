@@ -235,10 +235,11 @@ TEST_F(ExportTest, LinkedModIsNotFollowed)
 TEST_F(ExportTest, UserColourMapReplacesTheGenerated)
 {
     ws.ExportResolutionWarned = true;
-    std::ofstream(dir.file("mine.dds"), std::ios::binary) << "DDS mine";
+    ASSERT_TRUE(WriteDds(cv::Mat(32, 32, CV_8UC4, cv::Scalar(9, 8, 7, 6)), dir.file("mine.dds")));
     ws.form.setText("TextBoxExportPath", dir.file("mine.dds"));
     ASSERT_TRUE(ExportToGame(ws));
-    EXPECT_EQ(test::ReadFile(mod("/map/terrain/colormap_rgb_cityemissivemask_a.dds")), "DDS mine");
+    EXPECT_EQ(test::ReadFile(mod("/map/terrain/colormap_rgb_cityemissivemask_a.dds")),
+              test::ReadFile(dir.file("mine.dds")));
 
     // A file that is not there is a failed export, not a success.
     ws.form.setText("TextBoxExportPath", dir.file("gone.dds"));
@@ -246,6 +247,19 @@ TEST_F(ExportTest, UserColourMapReplacesTheGenerated)
     EXPECT_FALSE(ExportToGame(ws));
     EXPECT_EQ(ui.titles().back(), "Export Error");
     EXPECT_NE(ui.messages.back().text.find("gone.dds"), std::string::npos);
+}
+
+// The mod is read back as the game would: a colour map that is no DDS at all
+// is written, but the export does not call that a success.
+TEST_F(ExportTest, ModThatBreaksTheRulesIsNoSuccess)
+{
+    ws.ExportResolutionWarned = true;
+    std::ofstream(dir.file("mine.dds"), std::ios::binary) << "not a DDS";
+    ws.form.setText("TextBoxExportPath", dir.file("mine.dds"));
+    EXPECT_FALSE(ExportToGame(ws));
+    EXPECT_EQ(ui.titles(), std::vector<std::string>{"Mod Check Error"});
+    EXPECT_NE(ui.messages.back().text.find("1 error"), std::string::npos) << ui.messages.back().text;
+    EXPECT_NE(ui.messages.back().text.find("colormap"), std::string::npos) << ui.messages.back().text;
 }
 
 // A write that fails is reported as an error, never as a success.

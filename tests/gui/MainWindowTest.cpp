@@ -3,18 +3,23 @@
 #include "app/HelpWindow.h"
 #include "core/Controls.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -71,7 +76,8 @@ TEST(MainWindow, StartsAsAFixedWindowOnItsFirstTab)
     EXPECT_EQ(tabs(w)->geometry(), QRect(0, 0, 1424, 691));
     EXPECT_EQ(tabs(w)->parentWidget()->objectName(), "centralWidget");
 
-    for (const char* name : {"ProgressBarProvMap", "ProgressBarLandMap", "ProgressBarRiver", "ProgressBarTerrainMap"}) {
+    for (const char* name :
+         {"ProgressBarProvMap", "ProgressBarLandMap", "ProgressBarRiver", "ProgressBarTerrainMap", "ProgressBarExport"}) {
         auto* bar = child<QProgressBar>(w, name);
         ASSERT_NE(bar, nullptr) << name;
         EXPECT_TRUE(bar->isHidden()) << name;
@@ -217,6 +223,7 @@ TEST(MainWindow, ButtonsAreWiredToTheirSlots)
         {"HelpButton01_3", "DonateButton()"},
         {"ButtonExportOpenFile", "ExportOpenFile_Pressed()"},
         {"ButtonExportToGame", "ExportToGame_Pressed()"},
+        {"ButtonCheckMod", "CheckMod_Pressed()"},
         {"ButtonStateOpenFile", "ButtonStateOpenFile_Pressed()"},
         {"ButtonGenerateStates", "ButtonGenerateStates_Pressed()"},
         {"ButtonGenerateTerrain", "ButtonGenerateTerrain_Pressed()"},
@@ -417,6 +424,7 @@ TEST(QtUserInterface, DrivesTheWindowsProgressBarsAndDisplays)
         {vm::ProgressBar::LandMap, "ProgressBarLandMap"},
         {vm::ProgressBar::River, "ProgressBarRiver"},
         {vm::ProgressBar::TerrainMap, "ProgressBarTerrainMap"},
+        {vm::ProgressBar::Export, "ProgressBarExport"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,6 +439,36 @@ TEST(QtUserInterface, DrivesTheWindowsProgressBarsAndDisplays)
 
     ui.showMap(cv::Mat(2048, 5632, CV_8UC3, cv::Scalar(0, 255, 0)), vm::Display::RiverMap, true);
     EXPECT_EQ(guitest::shownImage(w.displayLabel(vm::Display::RiverMap)).pixel(700, 256), qRgb(0, 255, 0));
+}
+
+// The checker's findings: a dialog whose text can be selected and copied.
+TEST(QtUserInterface, ShowsAReportToReadAndCopy)
+{
+    MainWindow w;
+    const QString text = "ERROR x-crossing: Map invalid X crossing\n1 error, 0 warnings\n";
+    QString shown, title;
+    bool readOnly = false, selectable = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        title = dialog->windowTitle();
+        if (auto* box = dialog->findChild<QPlainTextEdit*>("ReportText")) {
+            shown = box->toPlainText();
+            readOnly = box->isReadOnly();
+            selectable = box->textInteractionFlags() & Qt::TextSelectableByMouse;
+        }
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == "Copy All")
+                button->click();
+        dialog->accept();
+    });
+    w.workspace().ui.showReport("Check Mod", text.toStdString());
+    EXPECT_EQ(title, "Check Mod");
+    EXPECT_EQ(shown, text);
+    EXPECT_TRUE(readOnly);
+    EXPECT_TRUE(selectable);
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
 }
 
 } // namespace

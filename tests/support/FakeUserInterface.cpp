@@ -7,6 +7,11 @@ void FakeUserInterface::information(const std::string& title, const std::string&
     messages.push_back({title, text});
 }
 
+void FakeUserInterface::showReport(const std::string& title, const std::string& text)
+{
+    reports.push_back({title, text});
+}
+
 bool FakeUserInterface::question(const std::string& title, const std::string& text)
 {
     questions.push_back({title, text});

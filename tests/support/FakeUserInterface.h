@@ -29,6 +29,7 @@ public:
 
     std::vector<Message> messages;
     std::vector<Message> questions;
+    std::vector<Message> reports;
     std::vector<Dialog> dialogs;
     std::vector<Shown> shown;
     std::vector<std::string> urls;
@@ -38,6 +39,7 @@ public:
     std::deque<std::string> paths;
 
     void information(const std::string& title, const std::string& text) override;
+    void showReport(const std::string& title, const std::string& text) override;
     bool question(const std::string& title, const std::string& text) override;
     std::string openFile(const std::string& caption, const std::string& dir, const std::string& filter) override;
     std::string saveFile(const std::string& caption, const std::string& dir, const std::string& filter) override;

@@ -1,0 +1,695 @@
+// The mod checker: a clean mod, one broken copy per rule, broken files, the
+// error map, the Check Mod button and the runner's --check.
+#include "checker/CheckModButton.h"
+#include "checker/Checker.h"
+#include "checker/ModReaders.h"
+#include "cli/Runner.h"
+#include "core/Workspace.h"
+#include "export/Export.h"
+#include "support/CheckerMods.h"
+#include "support/FakeUserInterface.h"
+#include "support/ScratchDir.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <climits>
+#include <cstring>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+using namespace vm;
+using namespace vm::check;
+using namespace vm::test;
+namespace fs = std::filesystem;
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+std::string describe(const std::vector<Finding>& findings)
+{
+    std::string s;
+    for (const Finding& f : findings)
+        s += "  " + FindingLine(f) + "\n";
+    return s;
+}
+
+// ---- file edits on a written mod ----
+
+void replaceIn(const std::string& path, const std::string& from, const std::string& to)
+{
+    std::string text = ReadFile(path);
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << path << " lacks " << from;
+    text.replace(at, from.size(), to);
+    WriteBytes(path, text);
+}
+
+void append(const std::string& path, const std::string& text)
+{
+    WriteBytes(path, ReadFile(path) + text);
+}
+
+void prepend(const std::string& path, const std::string& text)
+{
+    WriteBytes(path, text + ReadFile(path));
+}
+
+// Drops the lines starting with start.
+void removeLinesStarting(const std::string& path, const std::string& start)
+{
+    std::string out;
+    for (const std::string& line : SplitLines(ReadFile(path)))
+        if (line.rfind(start, 0) != 0)
+            out += (out.empty() ? "" : "\n") + line;
+    WriteBytes(path, out); // buildings.txt: no final line end
+}
+
+// Drops the lines holding part; the file keeps its final line end or lack of one.
+void removeLines(const std::string& path, const std::string& part)
+{
+    const std::string text = ReadFile(path);
+    std::vector<std::string> kept;
+    for (const std::string& line : SplitLines(text))
+        if (line.find(part) == std::string::npos)
+            kept.push_back(line);
+    std::string out;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        out += (i ? "\n" : "") + kept[i];
+    if (!text.empty() && text.back() == '\n')
+        out += "\n";
+    WriteBytes(path, out);
+}
+
+void removeFile(const std::string& path)
+{
+    ASSERT_TRUE(fs::remove(path)) << path;
+}
+
+std::string state(const std::string& mod, int k)
+{
+    return mod + "/history/states/" + std::to_string(k) + "-State_" + std::to_string(k) + ".txt";
+}
+
+std::string region(const std::string& mod, int k)
+{
+    return mod + "/map/strategicregions/" + std::to_string(k) + "-Region.txt";
+}
+
+std::string outer(const std::string& mod)
+{
+    return mod + ".mod";
+}
+
+// "id;r;g;b;" of a province of the spec.
+std::string defStart(const ModSpec& spec, int id)
+{
+    const cv::Vec3b c = spec.defs[id - 1].colour;
+    return std::to_string(id) + ";" + std::to_string(c[2]) + ";" + std::to_string(c[1]) + ";" + std::to_string(c[0]) +
+           ";";
+}
+
+void paint(ModSpec& spec, cv::Rect area, int id)
+{
+    spec.provinces(area).setTo(cv::Scalar(spec.defs[id - 1].colour));
+}
+
+// The brick mod at 512 x 256: 16 columns of provinces. Row 0 (ids 1-16) open sea,
+// row 1 (17-32) coastal sea, row 2 (33-48) coastal land, rows 3-7 land (49-128)
+// with the lake 84. States of four along each land row: state 1 = 33-36, ...,
+// state 24 = 125-128. Regions: 1 the sea, 2 rows 2-4, 3 rows 5-7.
+constexpr int kFirstPixelOf33X = 0;     // column of province 33's first pixel
+constexpr int kFirstPixelOf33Z = 191;   // its row counted from the bottom
+
+struct Row {
+    const char* rule;
+    Level level;
+    std::function<void(ModSpec&)> spec;                                // before writing
+    std::function<void(const std::string& mod, const ModSpec&)> files; // after writing
+    std::vector<std::string> consequences; // other rules that must follow from the fault
+};
+
+std::vector<Row> brokenCopies()
+{
+    const auto E = Level::Error, W = Level::Warn;
+    using S = ModSpec;
+    using M = const std::string&;
+    return {
+        // descriptor
+        {"descriptor-missing", E, nullptr, [](M m, const S&) { removeFile(m + "/descriptor.mod"); }, {}},
+        {"descriptor-inner", W, nullptr, [](M m, const S&) { WriteBytes(m + "/descriptor.mod", "version=\"1\"\n"); }, {}},
+        {"descriptor-bom", E, nullptr, [](M m, const S&) { prepend(m + "/descriptor.mod", kBom); }, {}},
+        {"descriptor-outer-missing", E, nullptr, [](M m, const S&) { removeFile(outer(m)); }, {}},
+        {"descriptor-keys", E, nullptr, [](M m, const S&) { replaceIn(outer(m), "name=\"Northmark\"\n", ""); }, {}},
+        {"descriptor-path", E, nullptr, [](M m, const S&) { replaceIn(outer(m), "mod/Northmark", "mod/Southmark"); }, {}},
+        {"descriptor-replace-path", E, nullptr,
+         [](M m, const S&) { replaceIn(outer(m), "replace_path=\"map/strategicregions\"\n", ""); }, {}},
+        {"descriptor-version", W, nullptr, [](M m, const S&) { replaceIn(outer(m), "1.20.*", "1.5.*"); }, {}},
+        // definitions against the bitmap
+        {"definition-missing", E, nullptr, [](M m, const S&) { removeFile(m + "/map/definition.csv"); }, {}},
+        {"definition-bom", W, nullptr, [](M m, const S&) { prepend(m + "/map/definition.csv", kBom); }, {}},
+        {"definition-row", E, nullptr,
+         [](M m, const S&) { append(m + "/map/definition.csv", "129;x;0;0;land;false;plains;1\n"); }, {}},
+        {"definition-id-gap", E, nullptr,
+         [](M m, const S&) { replaceIn(m + "/map/definition.csv", "0;0;0;0;land;false;unknown;0\n", ""); }, {}},
+        {"definition-duplicate-colour", E, nullptr,
+         [](M m, const S& s) {
+             append(m + "/map/definition.csv", "129" + defStart(s, 1).substr(1) + "sea;false;ocean;0\n");
+         },
+         {}},
+        {"definition-type", E, nullptr,
+         [](M m, const S& s) { replaceIn(m + "/map/definition.csv", "\n" + defStart(s, 1) + "sea;", "\n" + defStart(s, 1) + "water;"); },
+         {}},
+        {"definition-terrain", W, nullptr,
+         [](M m, const S& s) {
+             replaceIn(m + "/map/definition.csv", defStart(s, 128) + "land;false;plains", defStart(s, 128) + "land;false;ocean");
+         },
+         {}},
+        {"definition-continent", E, nullptr,
+         [](M m, const S& s) {
+             replaceIn(m + "/map/definition.csv", defStart(s, 128) + "land;false;plains;1", defStart(s, 128) + "land;false;plains;2");
+         },
+         {}},
+        {"definition-no-pixels", E, nullptr,
+         [](M m, const S&) { append(m + "/map/definition.csv", "129;1;2;3;sea;false;ocean;0\n"); }, {}},
+        {"colour-undefined", E, [](S& s) { s.provinces(cv::Rect(8, 232, 3, 3)).setTo(cv::Scalar(3, 2, 1)); }, nullptr, {}},
+        {"coastal-flag", W, nullptr,
+         [](M m, const S& s) {
+             replaceIn(m + "/map/definition.csv", defStart(s, 128) + "land;false", defStart(s, 128) + "land;true");
+         },
+         {}},
+        // crossings, province shapes
+        {"x-crossing", E, [](S& s) { paint(s, cv::Rect(32, 96, 16, 16), 50); }, nullptr, {}},
+        {"x-crossing", E, [](S& s) { paint(s, cv::Rect(0, 96, 16, 16), 49); }, nullptr, {}}, // across the seam
+        {"province-small", W,
+         [](S& s) {
+             s.defs.push_back({cv::Vec3b(3, 2, 1), "sea"});
+             s.provinces(cv::Rect(10, 10, 2, 2)).setTo(cv::Scalar(3, 2, 1));
+             s.regions[0].push_back(129);
+         },
+         nullptr, {}},
+        {"province-split", W, [](S& s) { paint(s, cv::Rect(40, 10, 3, 3), 1); }, nullptr, {}},
+        {"province-split-far", E, [](S& s) { paint(s, cv::Rect(300, 10, 3, 3), 1); }, nullptr, {}},
+        {"province-box", W, [](S& s) { paint(s, cv::Rect(32, 0, 49, 1), 1); }, nullptr, {}},
+        // states
+        {"states-missing", E, nullptr,
+         [](M m, const S& s) {
+             for (std::size_t k = 1; k <= s.states.size(); ++k)
+                 removeFile(state(m, static_cast<int>(k)));
+         },
+         {}},
+        {"state-bom", E, nullptr, [](M m, const S&) { prepend(state(m, 1), kBom); }, {}},
+        {"state-parse", E, nullptr,
+         [](M m, const S&) { replaceIn(state(m, 1), "buildings_max_level_factor=1.000\n}\n", "buildings_max_level_factor=1.000\n"); },
+         {}},
+        {"state-id-gap", E, nullptr,
+         [](M m, const S&) {
+             replaceIn(state(m, 24), "id=24", "id=25");
+             append(m + "/localisation/english/state_names_l_english.yml", " STATE_25:0 \"State 25\"\n");
+             std::string text = ReadFile(m + "/map/buildings.txt");
+             std::string out;
+             for (const std::string& line : SplitLines(text))
+                 out += (out.empty() ? "" : "\n") + (line.rfind("24;", 0) == 0 ? "25;" + line.substr(3) : line);
+             WriteBytes(m + "/map/buildings.txt", out);
+         },
+         {}},
+        {"state-id-duplicate", E, nullptr, [](M m, const S&) { replaceIn(state(m, 24), "id=24", "id=23"); },
+         {"building-position"}}, // its rows still name state 24
+        {"province-no-state", E, [](S& s) { s.states[23].pop_back(); }, nullptr, {}},
+        {"province-two-states", E, nullptr, [](M m, const S&) { replaceIn(state(m, 1), "33 34 35 36 ", "33 34 35 36 37 "); }, {}},
+        {"sea-in-state", E, nullptr, [](M m, const S&) { replaceIn(state(m, 1), "33 34 35 36 ", "33 34 35 36 1 "); }, {}},
+        {"province-unknown", E, nullptr, [](M m, const S&) { replaceIn(state(m, 1), "33 34 35 36 ", "33 34 35 36 999 "); }, {}},
+        {"state-manpower", W, nullptr, [](M m, const S&) { replaceIn(state(m, 1), "manpower=1000", "manpower=0"); }, {}},
+        {"state-category", W, nullptr, [](M m, const S&) { replaceIn(state(m, 1), "\tstate_category=rural\n", ""); }, {}},
+        {"state-name", W, nullptr,
+         [](M m, const S&) { replaceIn(m + "/localisation/english/state_names_l_english.yml", " STATE_1:0 \"State 1\"\n", ""); },
+         {}},
+        {"localisation-bom", W, nullptr,
+         [](M m, const S&) { replaceIn(m + "/localisation/english/state_names_l_english.yml", kBom, ""); }, {}},
+        // strategic regions
+        {"regions-missing", E, nullptr,
+         [](M m, const S& s) {
+             for (std::size_t k = 1; k <= s.regions.size(); ++k)
+                 removeFile(region(m, static_cast<int>(k)));
+         },
+         {}},
+        {"province-no-region", E, [](S& s) { s.regions[2].pop_back(); }, nullptr, {}},
+        {"province-two-regions", E, nullptr, [](M m, const S&) { replaceIn(region(m, 3), "\t\t81 ", "\t\t1 81 "); }, {}},
+        {"state-two-regions", E,
+         [](S& s) {
+             s.regions[1].erase(std::find(s.regions[1].begin(), s.regions[1].end(), 33));
+             s.regions[2].push_back(33);
+         },
+         nullptr, {}},
+        {"naval-region-split", E,
+         [](S& s) {
+             for (int id : {4, 11})
+                 s.regions[0].erase(std::find(s.regions[0].begin(), s.regions[0].end(), id));
+             s.regions.push_back({4, 11});
+         },
+         nullptr, {}},
+        {"region-weather", W, nullptr, [](M m, const S&) { removeLines(region(m, 2), "weather={"); }, {}},
+        {"region-parse", E, nullptr, [](M m, const S&) { replaceIn(region(m, 2), "} }\n}\n", "} }\n"); }, {}},
+        // buildings
+        {"buildings-missing", E, nullptr, [](M m, const S&) { removeFile(m + "/map/buildings.txt"); }, {}},
+        {"buildings-empty", E, nullptr, [](M m, const S&) { WriteBytes(m + "/map/buildings.txt", ""); }, {}},
+        {"buildings-row", W, nullptr, [](M m, const S&) { append(m + "/map/buildings.txt", "\n1;arms_factory;1.00"); }, {}},
+        {"building-type", W, nullptr,
+         [](M m, const S&) { append(m + "/map/buildings.txt", "\n1;castle;0.00;11.63;191.00;0.00;0"); }, {}},
+        {"building-position", W, nullptr,
+         [](M m, const S&) { append(m + "/map/buildings.txt", "\n1;arms_factory;5.00;11.63;250.00;0.00;0"); }, {}},
+        {"building-port-sea", W, nullptr,
+         [](M m, const S&) { append(m + "/map/buildings.txt", "\n1;naval_base_spawn;0.00;9.50;191.00;0.00;50"); }, {}},
+        {"buildings-final-newline", W, nullptr, [](M m, const S&) { append(m + "/map/buildings.txt", "\n"); }, {}},
+        {"state-buildings", E, nullptr, [](M m, const S&) { removeLinesStarting(m + "/map/buildings.txt", "1;arms_factory;"); }, {}},
+        {"state-air-rocket", W, nullptr, [](M m, const S&) { removeLinesStarting(m + "/map/buildings.txt", "1;air_base;"); }, {}},
+        {"port-missing", E, nullptr,
+         [](M m, const S&) { removeLinesStarting(m + "/map/buildings.txt", "1;naval_base_spawn;0.00;"); }, {}},
+        // weather positions, supply
+        {"weatherpositions-missing", E, nullptr, [](M m, const S&) { removeFile(m + "/map/weatherpositions.txt"); }, {}},
+        {"weatherpositions-row", W, nullptr,
+         [](M m, const S&) { append(m + "/map/weatherpositions.txt", "9;1.00;9.90;1.00;small\n"); }, {}},
+        {"weatherpositions-size", W, nullptr, [](M m, const S&) { removeLines(m + "/map/weatherpositions.txt", ";big"); }, {}},
+        {"supply-nodes-missing", E, nullptr, [](M m, const S&) { removeFile(m + "/map/supply_nodes.txt"); }, {}},
+        {"supply-node-row", E, nullptr, [](M m, const S&) { append(m + "/map/supply_nodes.txt", "2 33\n"); }, {}},
+        {"supply-node-state", E, nullptr, [](M m, const S&) { append(m + "/map/supply_nodes.txt", "1 1\n"); }, {}},
+        {"railways-missing", E, nullptr, [](M m, const S&) { removeFile(m + "/map/railways.txt"); }, {}},
+        {"railway-row", E, nullptr, [](M m, const S&) { append(m + "/map/railways.txt", "1 3 33 34\n"); }, {}},
+        {"railway-state", E, nullptr, [](M m, const S&) { append(m + "/map/railways.txt", "1 2 17 33\n"); }, {}},
+        {"railway-disjoint", E, nullptr, [](M m, const S&) { append(m + "/map/railways.txt", "1 2 33 128\n"); }, {}},
+        // adjacencies and other small files
+        {"adjacencies-missing", W, nullptr, [](M m, const S&) { removeFile(m + "/map/adjacencies.csv"); }, {}},
+        {"adjacencies-closing", E, nullptr,
+         [](M m, const S&) { replaceIn(m + "/map/adjacencies.csv", "-1;-1;;-1;-1;-1;-1;-1;-1\n", ""); }, {}},
+        {"adjacency-row", W, nullptr,
+         [](M m, const S&) { replaceIn(m + "/map/adjacencies.csv", "-1;-1;;", "9999;33;sea;-1;-1;-1;-1;-1;;\n-1;-1;;"); },
+         {}},
+        {"adjacency-rule", W, nullptr,
+         [](M m, const S&) { replaceIn(m + "/map/adjacencies.csv", "-1;-1;;", "33;34;sea;-1;-1;-1;-1;-1;Nope;x\n-1;-1;;"); },
+         {}},
+        {"adjacency-rules-missing", W, nullptr, [](M m, const S&) { removeFile(m + "/map/adjacency_rules.txt"); }, {}},
+        {"adjacency-rules-bom", W, nullptr, [](M m, const S&) { WriteBytes(m + "/map/adjacency_rules.txt", kBom); }, {}},
+        {"adjacency-rules-parse", W, nullptr,
+         [](M m, const S&) { WriteBytes(m + "/map/adjacency_rules.txt", "adjacency_rule = {\n"); }, {}},
+        {"unitstacks-missing", W, nullptr, [](M m, const S&) { removeFile(m + "/map/unitstacks.txt"); }, {}},
+        {"ambient-object", W, nullptr, [](M m, const S&) { removeFile(m + "/map/ambient_object.txt"); }, {}},
+        {"default-map", W, nullptr,
+         [](M m, const S&) { WriteBytes(m + "/map/default.map", "definitions = \"definition.csv\"\n"); }, {}},
+        // bitmaps
+        {"map-size", E, [](S& s) { s = MakeBrickMod(480, 256); }, nullptr, {}},
+        {"map-size-256", W, [](S& s) { s = MakeBrickMod(448, 256); }, nullptr, {}},
+        {"provinces-format", E, nullptr,
+         [](M m, const S& s) {
+             cv::Mat bgra;
+             cv::cvtColor(s.provinces, bgra, cv::COLOR_BGR2BGRA);
+             WriteBytes(m + "/map/provinces.bmp", BmpBytes(bgra));
+         },
+         {}},
+        {"bitmap-header", E, nullptr,
+         [](M m, const S& s) { WriteBytes(m + "/map/provinces.bmp", BmpBytes(s.provinces, {}, 0, 124)); }, {}},
+        {"heightmap-format", E, nullptr,
+         [](M m, const S& s) {
+             cv::Mat colour;
+             cv::cvtColor(s.heightmap, colour, cv::COLOR_GRAY2BGR);
+             WriteBytes(m + "/map/heightmap.bmp", BmpBytes(colour));
+         },
+         {}},
+        {"heightmap-palette", W, nullptr,
+         [](M m, const S& s) { WriteBytes(m + "/map/heightmap.bmp", BmpBytes(s.heightmap, RiverPalette())); }, {}},
+        {"heightmap-sea", W, [](S& s) { s.heightmap.at<uchar>(5, 5) = 100; }, nullptr, {}},
+        {"rivers-format", E, nullptr,
+         [](M m, const S& s) {
+             cv::Mat colour;
+             cv::cvtColor(s.rivers, colour, cv::COLOR_GRAY2BGR);
+             WriteBytes(m + "/map/rivers.bmp", BmpBytes(colour));
+         },
+         {}},
+        {"rivers-palette", W, nullptr,
+         [](M m, const S& s) { WriteBytes(m + "/map/rivers.bmp", BmpBytes(s.rivers, RiverPalette(), 256)); }, {}},
+        {"river-width", W, [](S& s) { s.rivers(cv::Rect(101, 105, 1, 2)).setTo(3); }, nullptr, {}},
+        {"river-source", W, [](S& s) { s.rivers.at<uchar>(101, 100) = 3; }, nullptr, {}},
+        {"terrain-format", E, nullptr,
+         [](M m, const S& s) {
+             WriteBytes(m + "/map/terrain.bmp", BmpBytes(cv::Mat(s.provinces.rows, s.provinces.cols / 2, CV_8UC1, cv::Scalar(0))));
+         },
+         {}},
+        {"cities-format", W, nullptr,
+         [](M m, const S& s) { WriteBytes(m + "/map/cities.bmp", BmpBytes(s.provinces)); }, {}},
+        {"trees-format", W, nullptr,
+         [](M m, const S&) { WriteBytes(m + "/map/trees.bmp", BmpBytes(cv::Mat(64, 128, CV_8UC1, cv::Scalar(0)))); }, {}},
+        {"normal-format", W, nullptr,
+         [](M m, const S& s) {
+             WriteBytes(m + "/map/world_normal.bmp", BmpBytes(cv::Mat(s.provinces.rows / 2, s.provinces.cols / 2, CV_8UC1, cv::Scalar(0))));
+         },
+         {}},
+        {"colormap-dds", E, nullptr,
+         [](M m, const S&) {
+             const std::string p = m + "/map/terrain/colormap_rgb_cityemissivemask_a.dds";
+             WriteBytes(p, ReadFile(p).substr(0, 100));
+         },
+         {}},
+        {"colormap-size", E, nullptr,
+         [](M m, const S& s) {
+             WriteBytes(m + "/map/terrain/colormap_rgb_cityemissivemask_a.dds", DdsBytes(s.provinces.cols, s.provinces.rows));
+         },
+         {}},
+        {"colormap-pixel-format", W, nullptr,
+         [](M m, const S& s) {
+             WriteBytes(m + "/map/terrain/colormap_rgb_cityemissivemask_a.dds",
+                        DdsBytes(s.provinces.cols / 2, s.provinces.rows / 2, 1, 0x35545844)); // DXT5
+         },
+         {}},
+        {"colormap-mips", W, nullptr,
+         [](M m, const S& s) {
+             WriteBytes(m + "/map/terrain/colormap_rgb_cityemissivemask_a.dds", DdsBytes(s.provinces.cols / 2, s.provinces.rows / 2, 3));
+         },
+         {}},
+        {"colormap-water", W, nullptr, [](M m, const S&) { removeFile(m + "/map/terrain/colormap_water_1.dds"); }, {}},
+    };
+}
+
+TEST(Checker, CleanModHasNoFinding)
+{
+    ScratchDir dir;
+    const std::string mod = WriteMod(MakeBrickMod(), dir.file(""));
+    const std::vector<Finding> findings = CheckMod(mod);
+    EXPECT_TRUE(findings.empty()) << describe(findings);
+}
+
+TEST(Checker, EachBrokenRuleGivesExactlyItsFinding)
+{
+    for (const Row& row : brokenCopies()) {
+        SCOPED_TRACE(row.rule);
+        ScratchDir dir;
+        ModSpec spec = MakeBrickMod();
+        if (row.spec)
+            row.spec(spec);
+        const std::string mod = WriteMod(spec, dir.file(""));
+        if (row.files)
+            row.files(mod, spec);
+        const std::vector<Finding> findings = CheckMod(mod);
+        int own = 0;
+        for (const Finding& f : findings) {
+            if (f.rule == row.rule) {
+                ++own;
+                EXPECT_EQ(f.level, row.level) << FindingLine(f);
+            } else {
+                EXPECT_NE(std::find(row.consequences.begin(), row.consequences.end(), f.rule), row.consequences.end())
+                    << "unexpected " << FindingLine(f);
+            }
+        }
+        EXPECT_EQ(own, 1) << describe(findings);
+    }
+}
+
+// A copy of a mod outside any mod/ folder is held only to its folder name.
+TEST(Checker, ModCopiedOutsideTheModFolder)
+{
+    ScratchDir dir;
+    const std::string mod = WriteMod(MakeBrickMod(), dir.file("game"));
+    fs::create_directories(dir.file("copies"));
+    fs::rename(mod, dir.file("copies/Northmark"));
+    fs::rename(mod + ".mod", dir.file("copies/Northmark.mod"));
+    std::vector<Finding> findings = CheckMod(dir.file("copies/Northmark"));
+    EXPECT_TRUE(findings.empty()) << describe(findings);
+    replaceIn(dir.file("copies/Northmark.mod"), "mod/Northmark", "mod/Southmark");
+    findings = CheckMod(dir.file("copies/Northmark"));
+    ASSERT_EQ(findings.size(), 1u) << describe(findings);
+    EXPECT_EQ(findings[0].rule, "descriptor-path");
+}
+
+// The counts are warnings of their own: a 512 x 512 map of 4 x 3 provinces has
+// 21,760 provinces and fewer than 65,536 borders; at 768 x 512, 32,640 and more.
+TEST(Checker, ProvinceAndBorderCounts)
+{
+    const struct {
+        int width;
+        std::vector<std::string> rules;
+    } cases[] = {{512, {"province-count"}}, {768, {"province-count", "border-count"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        ScratchDir dir;
+        const std::vector<Finding> findings = CheckMod(WriteMod(MakeBrickMod(c.width, 512, {4, 3}, 64), dir.file("")));
+        std::vector<std::string> rules;
+        for (const Finding& f : findings) {
+            rules.push_back(f.rule);
+            EXPECT_EQ(f.level, Level::Warn);
+        }
+        EXPECT_EQ(rules, c.rules) << describe(findings);
+    }
+}
+
+// Findings name their place: the crossing its four pixels, a province its id, a
+// file its line.
+TEST(Checker, FindingsSayWhereTheyAre)
+{
+    ScratchDir dir;
+    ModSpec spec = MakeBrickMod();
+    paint(spec, cv::Rect(32, 96, 16, 16), 50);
+    spec.states[23].pop_back();
+    const std::string mod = WriteMod(spec, dir.file(""));
+    append(mod + "/map/railways.txt", "1 3 33 34\n");
+    const std::vector<Finding> findings = CheckMod(mod);
+    ASSERT_EQ(findings.size(), 3u) << describe(findings);
+    for (const Finding& f : findings) {
+        if (f.rule == "x-crossing") {
+            EXPECT_EQ(f.pixels, (std::vector<cv::Point>{{31, 95}, {32, 95}, {31, 96}, {32, 96}}));
+        } else if (f.rule == "province-no-state") {
+            EXPECT_EQ(f.provinces, std::vector<int>{128});
+        } else {
+            EXPECT_EQ(f.file, "map/railways.txt");
+            EXPECT_EQ(f.line, static_cast<int>(SplitLines(ReadFile(mod + "/map/railways.txt")).size()));
+        }
+    }
+}
+
+// A bad file is a finding, never a crash: every file of the mod emptied, cut in
+// half and replaced by bytes of another kind.
+TEST(Checker, BrokenFilesGiveFindingsNotCrashes)
+{
+    ScratchDir dir;
+    const ModSpec spec = MakeBrickMod();
+    const std::string clean = WriteMod(spec, dir.file("clean"));
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(clean))
+        if (e.is_regular_file())
+            files.push_back(fs::relative(e.path(), clean).generic_string());
+    // Files whose every form the game takes as it is (empty is valid).
+    const std::vector<std::string> lenient = {"map/unitstacks.txt", "map/ambient_object.txt", "map/continent.txt",
+                                              "map/adjacency_rules.txt", "map/supply_nodes.txt", "map/railways.txt"};
+    std::vector<uchar> encoded;
+    cv::imencode(".png", spec.provinces(cv::Rect(0, 0, 64, 64)), encoded);
+    const std::string otherKind(encoded.begin(), encoded.end());
+    for (const std::string& file : files) {
+        const std::string original = ReadFile(clean + "/" + file);
+        const std::pair<const char*, std::string> variants[] = {
+            {"empty", ""}, {"half", original.substr(0, original.size() / 2)}, {"png", otherKind}};
+        for (const auto& [name, bytes] : variants) {
+            SCOPED_TRACE(file + " " + name);
+            WriteBytes(clean + "/" + file, bytes);
+            std::vector<Finding> findings;
+            EXPECT_NO_THROW(findings = CheckMod(clean));
+            const bool mayPass = std::find(lenient.begin(), lenient.end(), file) != lenient.end() ||
+                                 (std::string(name) == "half" && file.find(".txt") != std::string::npos) ||
+                                 file.find("localisation") != std::string::npos ||
+                                 (std::string(name) == "half" && file == "descriptor.mod");
+            if (!mayPass) {
+                EXPECT_FALSE(findings.empty());
+            }
+        }
+        WriteBytes(clean + "/" + file, original);
+    }
+}
+
+// The readers take any bytes: hostile headers neither allocate what they claim
+// nor read past the end.
+TEST(CheckerReaders, HostileInputGivesAProblemNotACrash)
+{
+    auto bmpHeader = [](std::int32_t w, std::int32_t h, std::uint16_t bpp, std::uint32_t header) {
+        std::string s = BmpBytes(cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))).substr(0, 54);
+        std::memcpy(&s[14], &header, 4);
+        std::memcpy(&s[18], &w, 4);
+        std::memcpy(&s[22], &h, 4);
+        std::memcpy(&s[28], &bpp, 2);
+        return s;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* problem;
+    } bmps[] = {
+        {"empty", "", "not a BMP"},
+        {"a signature only", "BM", "truncated"},
+        {"huge sides, no pixels", bmpHeader(60000, 60000, 24, 40), "truncated pixel data"},
+        {"sides beyond any map", bmpHeader(1 << 30, 2, 24, 40), "implausible"},
+        {"most negative height", bmpHeader(4, INT32_MIN, 24, 40), "implausible"},
+        {"zero width", bmpHeader(0, 4, 24, 40), "zero"},
+        {"odd depth", bmpHeader(4, 4, 7, 40), "bit depth"},
+        {"core header", bmpHeader(4, 4, 24, 12), "unsupported header"},
+        {"palette past the end", bmpHeader(4, 4, 8, 40), "truncated palette"},
+    };
+    for (const auto& c : bmps) {
+        SCOPED_TRACE(c.what);
+        Bmp bmp;
+        const std::string problem = ParseBmp(c.bytes, bmp, true);
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        EXPECT_TRUE(bmp.pixels.empty());
+    }
+
+    Dds dds;
+    std::string dds4 = DdsBytes(4, 4);
+    std::string hugeDds = dds4.substr(0, 128);
+    const std::uint32_t big = 60000;
+    std::memcpy(&hugeDds[12], &big, 4);
+    std::memcpy(&hugeDds[16], &big, 4);
+    EXPECT_NE(ParseDds(hugeDds, hugeDds.size(), dds).find("truncated"), std::string::npos);
+    EXPECT_NE(ParseDds("DDS ", 4, dds).find("truncated"), std::string::npos);
+    EXPECT_EQ(ParseDds(dds4, dds4.size(), dds), "");
+
+    ScriptNode root;
+    EXPECT_NE(ParseScript(std::string(100000, '{'), root).find("nested too deeply"), std::string::npos);
+    EXPECT_NE(ParseScript("a = { b = 1", root).find("not closed"), std::string::npos);
+    EXPECT_NE(ParseScript("}", root).find("without a matching"), std::string::npos);
+    EXPECT_NE(ParseScript("a =", root).find("no value"), std::string::npos);
+    EXPECT_EQ(ParseScript(kBom + "state={ id=1 provinces={ 1 2 } # note\n name=\"A b\" }", root), "");
+    ASSERT_NE(root.find("state"), nullptr);
+    EXPECT_EQ(root.find("state")->find("provinces")->children.size(), 2u);
+
+    std::vector<std::string> problems;
+    const auto rows = ParseDefinitions("0;0;0;0;land;false;unknown;0\r\n1;999;0;0;land\n2;1;2;3;land;true;plains;99999999999999\n"
+                                       "3;1;2;3;land;true;plains;1",
+                                       problems);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].id, 3);
+    EXPECT_EQ(problems.size(), 2u);
+}
+
+TEST(ErrorMap, MarksACrossingRedOnAGreyMap)
+{
+    ScratchDir dir;
+    ModSpec spec = MakeBrickMod();
+    paint(spec, cv::Rect(32, 96, 16, 16), 50); // four provinces meet at (31..32, 95..96)
+    spec.states[23].pop_back();                 // province 128 has no state: painted whole
+    const ModCheck check = CheckModFolder(WriteMod(spec, dir.file("")));
+    const cv::Mat map = DrawErrorMap(check);
+    ASSERT_EQ(map.size(), spec.provinces.size());
+    const cv::Vec3b red(0, 0, 255);
+    EXPECT_EQ(map.at<cv::Vec3b>(96, 32), red);
+    EXPECT_EQ(map.at<cv::Vec3b>(95, 31), red);
+    // The crossing is too small to see at a quarter of the size: a ring 24 pixels out.
+    EXPECT_EQ(map.at<cv::Vec3b>(96, 32 + 24), red);
+    // Province 128 (row 7, column 15: x 496..511 shifted by 16) is red all over.
+    EXPECT_EQ(map.at<cv::Vec3b>(240, 10), red);
+    // Elsewhere grey.
+    const cv::Vec3b far = map.at<cv::Vec3b>(180, 300);
+    EXPECT_TRUE(far[0] == far[1] && far[1] == far[2]) << far;
+    EXPECT_LT(far[0], 140);
+
+    EXPECT_TRUE(DrawErrorMap(ModCheck()).empty());
+}
+
+TEST(Checker, SummaryForTheExportListsErrorsFirst)
+{
+    std::vector<Finding> findings(4);
+    findings[0] = {Level::Warn, "state-name", "w", {}, -1, "", 0, {}};
+    findings[1] = {Level::Error, "x-crossing", "a", {}, -1, "", 0, {}};
+    findings[2] = {Level::Error, "port-missing", "b", {}, -1, "", 0, {}};
+    findings[3] = {Level::Warn, "province-small", "c", {}, -1, "", 0, {}};
+    EXPECT_EQ(SummariseFindings(findings, 2),
+              "2 errors, 2 warnings\nERROR x-crossing: a\nERROR port-missing: b\n... and 2 more");
+    EXPECT_EQ(SummariseFindings({findings[0]}, 5), "0 errors, 1 warning\nWARN state-name: w");
+    EXPECT_EQ(CountsLine({}), "0 errors, 0 warnings");
+}
+
+TEST(CheckModButton, ShowsTheErrorMapAndTheFindings)
+{
+    ScratchDir dir;
+    ModSpec spec = MakeBrickMod();
+    spec.states[23].pop_back();
+    const std::string mod = WriteMod(spec, dir.file(""));
+    FakeUserInterface ui;
+    Workspace ws(ui);
+    ui.paths.push_back(mod);
+    CheckMod_Pressed(ws, "/games/mod/");
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].kind, "folder");
+    EXPECT_EQ(ui.dialogs[0].dir, "/games/mod/");
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].display, Display::ExportMap);
+    EXPECT_TRUE(ui.shown[0].valid);
+    EXPECT_EQ(ui.shown[0].map.size(), spec.provinces.size());
+    ASSERT_EQ(ui.reports.size(), 1u);
+    EXPECT_EQ(ui.reports[0].title, "Check Mod");
+    EXPECT_NE(ui.reports[0].text.find("ERROR province-no-state: The land province 128 has no state"), std::string::npos);
+    EXPECT_NE(ui.reports[0].text.find("1 error, 0 warnings"), std::string::npos);
+    EXPECT_TRUE(ui.progress.empty()); // under a second: no bar
+
+    // Cancelled: nothing happens.
+    FakeUserInterface quiet;
+    Workspace ws2(quiet);
+    CheckMod_Pressed(ws2, "/games/mod/");
+    EXPECT_TRUE(quiet.shown.empty());
+    EXPECT_TRUE(quiet.reports.empty());
+}
+
+// The dialog opens in the game's mod folder when there is one, else in GlobalPath.
+TEST(CheckModButton, StartsInTheModFolder)
+{
+    ScratchDir dir;
+    FakeUserInterface ui;
+    Workspace ws(ui);
+    ws.GlobalPath = "/maps/";
+    ws.ModFolder = dir.file("");
+    EXPECT_EQ(CheckModStartFolder(ws), ws.ModFolder);
+    ws.ModFolder = dir.file("missing");
+    std::error_code ec;
+    if (!fs::is_directory(DefaultModFolder(), ec)) {
+        EXPECT_EQ(CheckModStartFolder(ws), "/maps/");
+    }
+}
+
+TEST(RunnerCheck, PrintsFindingsAndExitsByTheirLevel)
+{
+    ScratchDir dir;
+    const std::string clean = WriteMod(MakeBrickMod(), dir.file("clean"));
+    ModSpec broken = MakeBrickMod();
+    paint(broken, cv::Rect(32, 96, 16, 16), 50);
+    const std::string bad = WriteMod(broken, dir.file("bad"));
+    ModSpec warned = MakeBrickMod();
+    warned.heightmap.at<uchar>(5, 5) = 100;
+    const std::string warn = WriteMod(warned, dir.file("warn"));
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    } cases[] = {
+        {{"--check", clean}, 0, "0 errors, 0 warnings\n"},
+        {{"--check", warn}, 0, "WARN heightmap-sea: "},
+        {{"--check", bad}, 2, "ERROR x-crossing: Map invalid X crossing"},
+        {{"--check"}, 1, ""},
+        {{"--check", clean, "--land", "x.png"}, 1, ""},
+        {{"--check", dir.file("nowhere")}, 1, ""},
+        {{"--error-map", dir.file("m.png")}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.size() > 1 ? c.args[0] + " " + c.args[1] : c.args[0]);
+        std::ostringstream out, err;
+        EXPECT_EQ(cli::RunCommandLine(c.args, out, err), c.status) << err.str();
+        EXPECT_NE(out.str().find(c.out), std::string::npos) << out.str();
+    }
+
+    std::ostringstream out, err;
+    const std::string png = dir.file("errors.png");
+    EXPECT_EQ(cli::RunCommandLine({"--check", bad, "--error-map", png}, out, err), 2);
+    EXPECT_EQ(out.str().substr(out.str().rfind('\n', out.str().size() - 2) + 1), "1 error, 0 warnings\n");
+    const cv::Mat map = cv::imread(png, cv::IMREAD_COLOR);
+    ASSERT_FALSE(map.empty());
+    EXPECT_EQ(map.at<cv::Vec3b>(96, 32), cv::Vec3b(0, 0, 255));
+}
+
+} // namespace
