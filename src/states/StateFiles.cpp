@@ -33,10 +33,10 @@ bool writeStateFile(const std::string& path, int k, const State& state)
 
 } // namespace
 
-void SaveStates(Workspace& ws, const std::string& Dir)
+bool SaveStates(Workspace& ws, const std::string& Dir)
 {
     if (ws.StateList.empty())
-        return;
+        return true;
     int failed = 0;
     for (std::size_t s = 0; s < ws.StateList.size(); ++s) {
         const int k = static_cast<int>(s) + 1;
@@ -47,6 +47,7 @@ void SaveStates(Workspace& ws, const std::string& Dir)
     if (failed > 0)
         ws.ui.information("Save Error", std::to_string(failed) + " of " + std::to_string(ws.StateList.size()) +
                                             " state file(s) could not be written to:\n" + Dir);
+    return failed == 0;
 }
 
 void ButtonStateOpenFile_Pressed(Workspace& ws)

@@ -761,12 +761,23 @@ TEST_F(LoadProvinces, DialogsAndFaults)
     EXPECT_EQ(ui.dialogs.back().filter, "24-bit Bitmap (*.bmp)");
     EXPECT_TRUE(ws.ProvinceMapValid);
 
-    // Not an image.
+    // Not an image: the file is there, so the message says so.
     LoadProvinces_Pressed(ws, csv, csv);
     EXPECT_EQ(ui.messages.back().title, "Loading Error");
-    EXPECT_EQ(ui.messages.back().text, "No bitmap file could be found at:\n" + csv);
+    EXPECT_EQ(ui.messages.back().text,
+              "No bitmap file could be found at:\n" + csv + "\nThe file exists but could not be read as an image.");
     EXPECT_FALSE(ws.ProvinceMapValid);
     EXPECT_TRUE(ws.LandProvinces.empty());
+
+    // Definitions that cannot be read at all, rather than a pixel without one.
+    const std::string folder = tempPath("folder.csv");
+    fs::create_directories(folder);
+    for (const std::string& unreadable : {tempPath("missing.csv"), folder}) {
+        LoadProvinces_Pressed(ws, unreadable, bmp);
+        EXPECT_EQ(ui.messages.back().title, "Definition Error");
+        EXPECT_EQ(ui.messages.back().text, "Definitions file could not be read:\n" + unreadable);
+        EXPECT_FALSE(ws.ProvinceMapValid);
+    }
 
     // A faulty third line.
     std::ofstream(csv) << "0;0;0;0;land;false;unknown;0\n1;100;200;10;land;true;forest;1\n2;1;2;3;Sea;false;ocean;0\n";
