@@ -1,5 +1,6 @@
 #include "core/HandlerGuard.h"
 
+#include <cstdio>
 #include <map>
 #include <new>
 
@@ -116,6 +117,21 @@ bool RunHandler(Workspace& ws, const std::string& handlerName, const std::functi
 void SetHandlerFaultHook(std::function<void(const std::string& handler)> hook)
 {
     faultHook() = std::move(hook);
+}
+
+std::string MemoryShortfallText(int cols, int rows, std::uint64_t machineBytes)
+{
+    const double needed = kPeakBytesPerPixel * cols * rows;
+    if (machineBytes == 0 || needed <= static_cast<double>(machineBytes))
+        return std::string();
+    auto gigabytes = [](double bytes) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f GB", bytes / (1024.0 * 1024.0 * 1024.0));
+        return std::string(text);
+    };
+    return "The land map is " + std::to_string(cols) + " x " + std::to_string(rows) +
+           ". Generating every map at this size needs about " + gigabytes(needed) + " of memory, but this machine has " +
+           gigabytes(static_cast<double>(machineBytes)) + ". Steps may stop with a memory error.";
 }
 
 std::uint64_t MachineMemoryBytes()

@@ -40,7 +40,12 @@ void SetHandlerFaultHook(std::function<void(const std::string& handler)> hook);
 std::uint64_t MachineMemoryBytes();
 
 // Bytes of memory the whole pipeline needs at its peak for each pixel of the
-// land map, measured on the headless runner at 5632 x 2048.
+// land map: 52 measured on the headless runner at 5632 x 2048 (peak resident
+// size over the run), with room for the steps after the colour map.
 constexpr double kPeakBytesPerPixel = 56.0;
+
+// The warning for a land map of the given size on a machine with
+// machineBytes of memory; empty when the map fits or the memory is unknown.
+std::string MemoryShortfallText(int cols, int rows, std::uint64_t machineBytes);
 
 } // namespace vm

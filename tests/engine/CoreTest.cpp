@@ -83,6 +83,26 @@ TEST(RunHandler, MemoryFailuresAreReportedAndLeaveOnlyTheirMapInvalid)
     EXPECT_THROW(RunHandler(ws, "X", [] { throw std::logic_error("bug"); }), std::logic_error);
 }
 
+TEST(MemoryShortfall, WarnsOnlyWhenTheMapWouldNotFit)
+{
+    const std::uint64_t GB = 1024ull * 1024 * 1024;
+    struct Case {
+        int cols, rows;
+        std::uint64_t machine;
+        const char* text;
+    };
+    const Case cases[] = {
+        {5632, 2048, 16 * GB, ""},
+        {16384, 8192, 0, ""}, // memory unknown
+        {16384, 8192, 4 * GB,
+         "The land map is 16384 x 8192. Generating every map at this size needs about 7.0 GB of memory, but this "
+         "machine has 4.0 GB. Steps may stop with a memory error."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MemoryShortfallText(c.cols, c.rows, c.machine), c.text) << c.cols;
+    EXPECT_GT(MachineMemoryBytes(), 0u);
+}
+
 TEST(GlobalPath, FollowsTheLastSlash)
 {
     struct Case {
