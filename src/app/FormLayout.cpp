@@ -104,7 +104,7 @@ const std::vector<NoteSpec>& NoteTable()
          "*This is using the old algorithm, and may crash. A better system will replace this one in a coming update",
          {20, 50, 511, 16}},
         {11, "groupBox_7",
-         "*The colour map needs to be a DDS format, please save this map (colour map tab) and convert it, then link it above",
+         "*Leave the path empty to export the generated colour map, or link a DDS colour map of your own above",
          {130, 80, 561, 16}},
     };
     return table;

@@ -196,16 +196,6 @@ bool writeOutputs(Workspace& ws, const std::string& dir, std::ostream& err)
         if (valid && WriteMapImage(ws, map, base + name).empty())
             ok = false;
     };
-    // The game bitmap writers report their own failures; the file is there
-    // afterwards when they succeeded.
-    auto gameBitmap = [&](bool valid, void (*save)(Workspace&, const std::string&), const std::string& name) {
-        if (!valid)
-            return;
-        std::filesystem::remove(base + name, ec);
-        save(ws, base + name);
-        if (!std::filesystem::is_regular_file(base + name, ec))
-            ok = false;
-    };
     image(ws.LandMapValid, ws.LandMap, "land.bmp");
     image(ws.TerrainInputValid, ws.TerrainInput, "terrain_input.bmp");
     image(ws.ProvSizeValid, ws.ProvSizeMap, "province_size.bmp");
@@ -221,8 +211,10 @@ bool writeOutputs(Workspace& ws, const std::string& dir, std::ostream& err)
     image(ws.HeightMapValid, ws.HeightMap, "heightmap.bmp");
     image(ws.HeightMapValid && !ws.NormalMap.empty(), ws.NormalMap, "world_normal.bmp");
     image(ws.ColourMapValid, ws.ColourMap, "colourmap.bmp");
-    gameBitmap(ws.RiverMapValid, SaveRiverBmp, "rivers.bmp");
-    gameBitmap(ws.TerrainMapValid, SaveTerrainBmp, "terrain.bmp");
+    if (ws.RiverMapValid && !SaveRiverBmp(ws, base + "rivers.bmp"))
+        ok = false;
+    if (ws.TerrainMapValid && !SaveTerrainBmp(ws, base + "terrain.bmp"))
+        ok = false;
     return ok;
 }
 
@@ -253,9 +245,11 @@ std::string UsageText()
            "  --until STEP              stop after STEP (land, terrain-input, province-size, boundary,\n"
            "                            provinces, states, height, colour, rivers, terrain)\n"
            "  --out DIR                 write every valid map into DIR\n"
-           "  --export NAME --mod-dir DIR --colour-dds FILE   then export the mod into DIR\n"
+           "  --export NAME --mod-dir DIR   then export the mod into DIR, the game's mod folder\n"
+           "  --colour-dds FILE         the DDS colour map to export (default: the generated one)\n"
            "\n"
-           "Exit status: 0 every step ran, 2 a step refused or left its map invalid, 1 wrong options.\n";
+           "Exit status: 0 every step ran, 2 a step refused or left its map invalid or the export\n"
+           "failed, 1 wrong options.\n";
 }
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -309,7 +303,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         {"boundary", true, [](const Options& opt) { return opt.has("boundary"); },
          [&] { drop(ws, 3, {o.get("boundary")}); },
          [&] { return ws.BoundaryValid; }},
-        {"river-input", false, [](const Options& opt) { return opt.has("river-input"); },
+        {"river-input", true, [](const Options& opt) { return opt.has("river-input"); },
          [&] { drop(ws, 9, {o.get("river-input")}); },
          [&] { return ws.RiverMapValid; }},
         {"provinces", true, [](const Options&) { return true; },
@@ -359,13 +353,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     };
 
     int status = 0;
-    bool stoppedEarly = false;
     for (const Step& step : steps) {
         if (!step.wanted(o)) {
-            if (step.name == o.until) {
-                stoppedEarly = true;
+            if (step.name == o.until)
                 break;
-            }
             continue;
         }
         if (!step.available) {
@@ -378,22 +369,22 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             status = 2;
             break;
         }
-        if (step.name == o.until) {
-            stoppedEarly = true;
+        if (step.name == o.until)
             break;
-        }
     }
 
     if (!o.out.empty() && !writeOutputs(ws, o.out, err))
         status = 2;
 
-    if (status == 0 && !stoppedEarly && o.has("export")) {
+    // The export follows the last step that ran, when every step succeeded.
+    if (status == 0 && o.has("export")) {
         ws.form.setText("TextBoxExportName", o.get("export"));
         if (o.has("colour-dds"))
             ws.form.setText("TextBoxExportPath", o.get("colour-dds"));
-        ui.folderAnswer = o.get("mod-dir");
-        err << "vellmark-cli: the export step is not available in this version yet" << std::endl;
-        status = 2;
+        ws.ModFolder = o.get("mod-dir");
+        bool exported = false;
+        if (!RunHandler(ws, handlerOfStep("export"), [&] { exported = ExportToGame(ws); }) || !exported)
+            status = 2;
     }
     return status;
 }

@@ -2,6 +2,7 @@
 
 #include "core/Handlers.h"
 #include "core/Reference.h"
+#include "gamefiles/Dds.h"
 #include "imaging/Masks.h"
 #include "imaging/Palettes.h"
 #include "relief/RowBands.h"
@@ -9,7 +10,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <optional>
 
 namespace vm {
@@ -238,9 +241,25 @@ void ButtonGenerateColourMapImage_Pressed(Workspace& ws, const std::string& Drag
 
 void ButtonColourMapImageOutputFolder_Pressed(Workspace& ws)
 {
-    const std::string written =
-        SaveMapImage(ws, ws.ColourMapValid, "Colour Map Error",
-                     "Colour map required. Go to the Colour Map tab and load/generate a valid file.", ws.ColourMap);
+    if (!Require(ws, ws.ColourMapValid, "Colour Map Error",
+                 "Colour map required. Go to the Colour Map tab and load/generate a valid file."))
+        return;
+    const std::string path =
+        ws.ui.saveFile("Save", ws.GlobalPath, "24-bit Bitmap (*.bmp);;DirectDraw Surface (*.dds)");
+    if (path.empty())
+        return;
+    // A DDS is what the mod takes: written directly, nothing to convert.
+    std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".dds") {
+        if (!WriteDds(ws.ColourMap, path))
+            ws.ui.information("Save Error", "The file could not be written:\n" + path);
+        ws.UpdateGlobalPath(path);
+        return;
+    }
+    const std::string written = WriteMapImage(ws, ws.ColourMap, path);
+    ws.UpdateGlobalPath(path);
     if (written.empty())
         return;
     if (ws.ui.question("Image Saved!",

@@ -51,6 +51,10 @@ struct Workspace {
     bool RiverMapValid = false;
     bool TerrainMapValid = false;
 
+    // The game's mod folder for the export; empty: the platform's default,
+    // else a folder the user picks.
+    std::string ModFolder;
+
     // Start folder of every file dialog.
     std::string GlobalPath = "C://";
     // Sets GlobalPath to the folder part of Path (up to and with its last "/");

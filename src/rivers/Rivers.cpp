@@ -3,6 +3,5 @@
 namespace vm {
 
 void ButtonGenerateRiverMap_Pressed(Workspace&) {}
-void ButtonRiverOutputOpenFile_Pressed(Workspace&) {}
 
 } // namespace vm

@@ -5,6 +5,5 @@ namespace vm {
 
 // River Map tab.
 void ButtonGenerateRiverMap_Pressed(Workspace& ws);
-void ButtonRiverOutputOpenFile_Pressed(Workspace& ws);
 
 } // namespace vm

@@ -33,10 +33,8 @@ bool writeStateFile(const std::string& path, int k, const State& state)
 
 } // namespace
 
-bool SaveStates(Workspace& ws, const std::string& Dir)
+int WriteStates(const Workspace& ws, const std::string& Dir)
 {
-    if (ws.StateList.empty())
-        return true;
     int failed = 0;
     for (std::size_t s = 0; s < ws.StateList.size(); ++s) {
         const int k = static_cast<int>(s) + 1;
@@ -44,6 +42,12 @@ bool SaveStates(Workspace& ws, const std::string& Dir)
         if (!writeStateFile(path, k, ws.StateList[s]))
             ++failed;
     }
+    return failed;
+}
+
+bool SaveStates(Workspace& ws, const std::string& Dir)
+{
+    const int failed = WriteStates(ws, Dir);
     if (failed > 0)
         ws.ui.information("Save Error", std::to_string(failed) + " of " + std::to_string(ws.StateList.size()) +
                                             " state file(s) could not be written to:\n" + Dir);

@@ -9,4 +9,7 @@ namespace vm {
 // reported once, with the folder and how many failed; false then.
 bool SaveStates(Workspace& ws, const std::string& Dir);
 
+// The same without a message: the number of files that could not be written.
+int WriteStates(const Workspace& ws, const std::string& Dir);
+
 } // namespace vm

@@ -3,6 +3,5 @@
 namespace vm {
 
 void ButtonGenerateTerrain_Pressed(Workspace&) {}
-void ButtonTerrainMapOpenFile_Pressed(Workspace&) {}
 
 } // namespace vm

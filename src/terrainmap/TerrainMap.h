@@ -5,6 +5,5 @@ namespace vm {
 
 // Terrain Map tab.
 void ButtonGenerateTerrain_Pressed(Workspace& ws);
-void ButtonTerrainMapOpenFile_Pressed(Workspace& ws);
 
 } // namespace vm

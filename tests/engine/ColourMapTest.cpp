@@ -5,6 +5,7 @@
 #include "relief/ValueNoise.h"
 #include "support/FakeUserInterface.h"
 #include "support/ReliefReference.h"
+#include "support/ScratchDir.h"
 #include "support/SmallWorld.h"
 
 #include <gtest/gtest.h>
@@ -346,6 +347,17 @@ TEST(ColourMapSave, WritesThenOffersTheConverter)
                   "converted to a dds format, would you like to open an online convertion tool?");
     }
     EXPECT_EQ(ui.urls, std::vector<std::string>{VELLMARK_CONVERTER_URL});
+
+    // Saved as DDS: the file the mod takes, so no converter is offered.
+    const std::size_t before = ui.questions.size();
+    ui.paths = {(dir / "c.DDS").string()};
+    ButtonColourMapImageOutputFolder_Pressed(ws);
+    const std::string dds = test::ReadFile((dir / "c.DDS").string());
+    ASSERT_EQ(dds.size(), 128u + 64u * 32u * 4u);
+    EXPECT_EQ(dds.substr(0, 4), "DDS ");
+    EXPECT_EQ(dds.substr(128, 4), std::string("\x01\x02\x03\x01", 4));
+    EXPECT_EQ(ui.questions.size(), before);
+    EXPECT_EQ(ui.dialogs.back().filter, "24-bit Bitmap (*.bmp);;DirectDraw Surface (*.dds)");
 
     // A failed write is reported and not followed by the question.
     const std::size_t asked = ui.questions.size();
