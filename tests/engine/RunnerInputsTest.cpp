@@ -116,6 +116,9 @@ TEST_F(RunnerInputs, DroppedInputsAndOptions)
 TEST_F(RunnerInputs, FailedWritesEndWithStatusTwo)
 {
     const std::string file = dir.write("a_file.png", SmallWorld());
+    // A folder where the map file should go cannot be written over, even by root.
+    const std::string blocked = dir.file("blocked");
+    std::filesystem::create_directories(blocked + "/land.bmp");
     struct Case {
         const char* what;
         std::string out;
@@ -126,6 +129,7 @@ TEST_F(RunnerInputs, FailedWritesEndWithStatusTwo)
         {"a folder that can be made", dir.file("made/here"), 0, ""},
         {"--out names a file", file, 2, "Output Error"},
         {"a folder inside a file", file + "/below", 2, "Output Error"},
+        {"a map file that cannot be written", blocked, 2, "Save Error: The file could not be written"},
     };
     for (const Case& c : cases) {
         const CliRun r = RunCli({"--land", land, "--until", "land", "--out", c.out});
