@@ -32,6 +32,9 @@ void report(Workspace& ws, const HandlerStep& step, const std::string& cause)
 {
     if (step.flag)
         ws.*step.flag = false;
+    // A bar the stopped handler showed would otherwise stay up.
+    for (ProgressBar bar : {ProgressBar::ProvMap, ProgressBar::LandMap, ProgressBar::River, ProgressBar::TerrainMap})
+        ws.ui.hideProgress(bar);
     ws.ui.information("Memory Error", "The " + step.tab + " step stopped" + landSize(ws) + ": " + cause +
                                           "\nIts map has been left invalid; every other map is kept.");
 }

@@ -70,6 +70,7 @@ TEST(RunHandler, MemoryFailuresAreReportedAndLeaveOnlyTheirMapInvalid)
         ASSERT_EQ(ui.messages.size(), 1u) << c.what;
         EXPECT_EQ(ui.messages[0].title, "Memory Error");
         EXPECT_EQ(ui.messages[0].text, c.text);
+        EXPECT_EQ(ui.progress, (std::vector<std::string>{"hide 0", "hide 1", "hide 2", "hide 3"})) << c.what;
         const HandlerStep step = StepOfHandler(c.handler);
         EXPECT_EQ(ws.ProvinceMapValid, step.flag != &Workspace::ProvinceMapValid) << c.what;
         EXPECT_EQ(ws.HeightMapValid, step.flag != &Workspace::HeightMapValid) << c.what;
