@@ -213,9 +213,10 @@ QString colourMap()
         .term("Desert Moisture", "how dry and sandy the deserts look.")
         .term("Forest Moisture", "how lush and green the forests look.")
         .heading("Format Issues")
-        .para("The program saves bitmaps, but the game needs the colour map as a DDS file. Convert the saved "
-              "bitmap with an online conversion tool such as " VELLMARK_CONVERTER_URL
-              " or with an image editor that writes DDS files, then link the DDS file on the Export to Game tab.")
+        .para("The game needs the colour map as a DDS file. Export to Game writes the generated colour map as "
+              "DDS by itself, and \"Save\" can write a DDS file too (choose DirectDraw Surface). A bitmap you "
+              "saved and edited can be converted with an image editor that writes DDS files, or an online tool "
+              "such as " VELLMARK_CONVERTER_URL ", and linked on the Export to Game tab.")
         .html();
 }
 
@@ -251,13 +252,17 @@ QString exportToGame()
     return Page()
         .heading("What Does It Do?")
         .para("Installs everything you made as a mod in the game's mod folder: the maps, the definitions file, "
-              "the state files and the mod descriptor. A resolution of 5632 x 2048 is recommended.")
+              "the state files, the mod descriptor, and the files a new map needs besides (strategic regions "
+              "with their weather, buildings, supply nodes and railways, names). A resolution of 5632 x 2048 "
+              "is recommended.")
         .heading("How To Install")
-        .term("1.", "Type the mod's name.")
-        .term("2.", "Link the DDS colour map with \"Open File\".")
+        .term("1.", "Type the mod's name: a plain folder name.")
+        .term("2.", "Leave the colour map path empty to export the generated colour map, or link a DDS colour "
+                    "map of your own with \"Open File\".")
         .term("3.", "Click \"Export To Game\" and wait for the message that the mod has been installed.")
         .para("If the program cannot find the mod folder, you are asked to locate it by hand. It is normally "
-              "Documents\\Paradox Interactive\\Hearts of Iron IV\\mod.")
+              "Documents\\Paradox Interactive\\Hearts of Iron IV\\mod on Windows, "
+              "~/.local/share/Paradox Interactive/Hearts of Iron IV/mod on Linux.")
         .heading("How To Run")
         .para("Start the game's launcher, enable the mod in your playset and play.")
         .html();

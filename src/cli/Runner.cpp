@@ -339,10 +339,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                  ButtonGenerateColourMapTerrain_Pressed(ws);
          },
          [&] { return ws.ColourMapValid; }},
-        {"rivers", false, [](const Options&) { return true; },
+        {"rivers", true, [](const Options&) { return true; },
          [&] { ButtonGenerateRiverMap_Pressed(ws); },
          [&] { return ws.RiverMapValid; }},
-        {"terrain", false, [](const Options&) { return true; },
+        {"terrain", true, [](const Options&) { return true; },
          [&] {
              if (o.has("terrain"))
                  drop(ws, 10, {o.get("terrain")});

@@ -4,6 +4,7 @@
 #include "core/Reference.h"
 #include "gamefiles/Dds.h"
 #include "gamefiles/GameBitmaps.h"
+#include "gamemap/GameMap.h"
 #include "provinces/Definitions.h"
 #include "states/StateFiles.h"
 
@@ -77,6 +78,8 @@ bool writeDescriptor(const std::string& path, const std::string& name)
     out << "name=\"" << name << "\"\n";
     out << "path=\"mod/" << name << "\"\n";
     out << "replace_path=\"history/states\"\n";
+    // Our regions name our provinces: the base game's must not load beside them.
+    out << "replace_path=\"map/strategicregions\"\n";
     out << "tags={\n";
     out << "\t\"Map\"\n";
     out << "\t\"Utilities\"\n";
@@ -263,9 +266,14 @@ bool ExportToGame(Workspace& ws)
                              " state file(s) in " + states);
     }
 
-    // A link left where the descriptor goes must not be written through.
+    // A link left where the descriptor goes must not be written through. The
+    // launcher lists the descriptor beside the mod; the game also wants a copy
+    // inside it.
     if (!removePath(descriptor) || !writeDescriptor(descriptor, name))
         failed.push_back(descriptor);
+    const std::string innerDescriptor = join(mod, "descriptor.mod");
+    if (!writeDescriptor(innerDescriptor, name))
+        failed.push_back(innerDescriptor);
 
     const std::string map = join(mod, "map");
     const std::string terrain = join(map, "terrain");
@@ -294,6 +302,10 @@ bool ExportToGame(Workspace& ws)
                                                   : copyReplacing(colourPath, colourMap);
     if (!colourWritten)
         failed.push_back(colourMap + (colourPath.empty() ? std::string() : " (from " + colourPath + ")"));
+
+    // What else a new map needs to load: regions, weather, buildings, supply...
+    for (const std::string& path : WriteGameMapFiles(ws, mod))
+        failed.push_back(path);
 
     if (!failed.empty()) {
         std::string text = "The mod was not installed completely. These could not be written:";

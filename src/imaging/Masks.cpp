@@ -176,4 +176,25 @@ int FixXCrossings(cv::Mat& Src, RandomSource& random)
     return count;
 }
 
+int FixSeamCrossings(cv::Mat& Src)
+{
+    if (Src.rows < 2 || Src.cols < 2)
+        return 0;
+    const int last = Src.cols - 1;
+    int count = 0;
+    for (int y = 1; y < Src.rows; ++y) {
+        const cv::Vec3b* up = Src.ptr<cv::Vec3b>(y - 1);
+        cv::Vec3b* down = Src.ptr<cv::Vec3b>(y);
+        const cv::Vec3b A = up[last];
+        const cv::Vec3b B = up[0];
+        const cv::Vec3b C = down[last];
+        const cv::Vec3b D = down[0];
+        if (A == B || C == D || A == C || B == D)
+            continue;
+        ++count;
+        down[0] = B;
+    }
+    return count;
+}
+
 } // namespace vm

@@ -26,4 +26,11 @@ int FloodFill(cv::Mat& Src, cv::Point Start, cv::Vec3b ColourOld, cv::Vec3b Colo
 // chosen by one draw. Returns the number of such crossings found.
 int FixXCrossings(cv::Mat& Src, RandomSource& random);
 
+// The same crossing across the left/right seam, where the game joins the
+// map's last column to its first: for each 2 x 2 block of the last and the
+// first column, a crossing gives the first-column pixel of the lower row the
+// colour of the first-column pixel above it. One pass, no draw; returns the
+// number of crossings found.
+int FixSeamCrossings(cv::Mat& Src);
+
 } // namespace vm

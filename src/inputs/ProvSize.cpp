@@ -1,6 +1,7 @@
 #include "inputs/Inputs.h"
 
 #include "core/Handlers.h"
+#include "core/PortableMath.h"
 #include "imaging/Palettes.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ void ShowSizeMap(Workspace& ws)
 int MercatorRowValue(int y, int rows)
 {
     const double pi = 3.14159265;
-    const double c = std::trunc(255.0 * std::cos(pi * static_cast<double>(y - rows / 2) / static_cast<double>(rows)));
+    const double c = std::trunc(255.0 * PortableCos(pi * static_cast<double>(y - rows / 2) / static_cast<double>(rows)));
     return 255 - static_cast<int>(std::clamp(c, 0.0, 255.0));
 }
 

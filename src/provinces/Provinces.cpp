@@ -10,6 +10,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace vm {
 
 namespace {
@@ -67,6 +71,35 @@ void reportExhausted(Workspace& ws, const char* type)
 
 } // namespace
 
+int RemoveVanishedProvinces(Workspace& ws)
+{
+    // One bit per 24-bit colour: which colours the map still has.
+    std::vector<bool> present(std::size_t(1) << 24, false);
+    const cv::Mat& map = ws.ProvinceMap;
+    for (int y = 0; y < map.rows; ++y) {
+        const cv::Vec3b* row = map.ptr<cv::Vec3b>(y);
+        std::uint32_t previous = 0xFFFFFFFFu;
+        for (int x = 0; x < map.cols; ++x) {
+            const std::uint32_t key = (std::uint32_t(row[x][2]) << 16) | (std::uint32_t(row[x][1]) << 8) | row[x][0];
+            if (key != previous) {
+                present[key] = true;
+                previous = key;
+            }
+        }
+    }
+    int removed = 0;
+    for (ProvList* list : {&ws.LandProvinces, &ws.SeaProvinces, &ws.LakeProvinces}) {
+        const auto gone = [&](const Prov& p) {
+            const std::uint32_t key = (std::uint32_t(p.Colour[2]) << 16) | (std::uint32_t(p.Colour[1]) << 8) | p.Colour[0];
+            return !present[key];
+        };
+        const auto end = std::remove_if(list->begin(), list->end(), gone);
+        removed += static_cast<int>(list->end() - end);
+        list->erase(end, list->end());
+    }
+    return removed;
+}
+
 void GenerateProvinces_Pressed(Workspace& ws)
 {
     if (!RequireLandMap(ws) ||
@@ -123,6 +156,12 @@ void GenerateProvinces_Pressed(Workspace& ws)
     CoastDetect(ws);
     while (FixXCrossings(ws.ProvinceMap, ws.random) != 0) {
     }
+    // The game joins the last column to the first: crossings there count too.
+    while (FixSeamCrossings(ws.ProvinceMap) != 0) {
+        while (FixXCrossings(ws.ProvinceMap, ws.random) != 0) {
+        }
+    }
+    RemoveVanishedProvinces(ws);
 
     ws.ProvinceMapValid = true;
     showProvinces(ws);

@@ -1,7 +1,9 @@
 #include "relief/Relief.h"
 
 #include "core/Handlers.h"
+#include "core/PortableMath.h"
 #include "imaging/Masks.h"
+#include "imaging/Normalize.h"
 #include "imaging/Palettes.h"
 #include "relief/RowBands.h"
 #include "relief/ValueNoise.h"
@@ -76,7 +78,7 @@ cv::Mat CombineHeightLayers(Workspace& ws, cv::Mat& Base, cv::Mat& Mountain, int
 {
     // Compress the mountain layer when land and mountains together overflow.
     if (LandTop + MountainTop > 255) {
-        cv::normalize(Mountain, Mountain, 0, 255 - LandTop, cv::NORM_MINMAX);
+        NormalizeMinMax64F(Mountain, 0, 255 - LandTop);
         ws.form.setValue("OutputMaxHeight", 255);
     } else {
         ws.form.setValue("OutputMaxHeight", LandTop + MountainTop);
@@ -145,8 +147,8 @@ void HeightMapGenerate_Pressed(Workspace& ws)
     ValueNoise_2D(ws, 0, 0, ws.Draw());
     TopValue landTop;
     {
-        const auto atanL40 = Tabulate([](double L) { return std::atan(L / 40); });
-        const auto atanL5 = Tabulate([](double L) { return std::atan(L / 5); });
+        const auto atanL40 = Tabulate([](double L) { return PortableAtan(L / 40); });
+        const auto atanL5 = Tabulate([](double L) { return PortableAtan(L / 5); });
         const auto desertFactor = Tabulate([&](double D) { return (100 - DS) / 100 + DS * (1 - D / 60) / 100; });
         const auto hillFactor = Tabulate([&](double H) { return HH * (H / 12) / 100 + 1; });
         const NoiseColumns wide(ws.NoiseSeed, Coordinates(cols, 0.125, false));
@@ -194,8 +196,8 @@ void HeightMapGenerate_Pressed(Workspace& ws)
     cv::Mat Mountain(rows, cols, CV_64FC1, cv::Scalar(0.0));
     TopValue mountainTop;
     {
-        const auto atanM40 = Tabulate([](double M) { return std::atan(M / 40); });
-        const auto atanM10 = Tabulate([](double M) { return std::atan(M / 10); });
+        const auto atanM40 = Tabulate([](double M) { return PortableAtan(M / 40); });
+        const auto atanM10 = Tabulate([](double M) { return PortableAtan(M / 10); });
         const double height = MH / 50;
         const NoiseColumns wide(ws.NoiseSeed, Coordinates(cols, 10.0, true));
         const NoiseColumns fine(ws.NoiseSeed, Coordinates(cols, 1.0, false));
@@ -278,7 +280,7 @@ void HeightMapApplyScale(Workspace& ws)
     cv::Mat h = ws.HeightMapSource.clone();
     const int seaLevel = ws.form.value("InputSeaLevel");
     h = cv::max(h, static_cast<double>(seaLevel));
-    cv::normalize(h, h, 89, ws.form.value("OutputMaxHeight"), cv::NORM_MINMAX);
+    NormalizeMinMax8U(h, 89, ws.form.value("OutputMaxHeight"));
 
     if (align) {
         // Land never below 97, water never above 89.

@@ -1,5 +1,7 @@
 #include "relief/ValueNoise.h"
 
+#include "core/PortableMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -42,7 +44,7 @@ inline int PrimeIndex(int i)
 inline double CosineWeight(double x)
 {
     const double ft = x * HalfTurn;
-    return (1.0 - std::cos(ft)) * 0.5;
+    return (1.0 - PortableCos(ft)) * 0.5;
 }
 
 } // namespace

@@ -94,11 +94,13 @@ TEST_F(ExportTest, WritesTheModAndItsDescriptor)
     std::ifstream in(dir.file("mod/Northmark.mod"));
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), "name=\"Northmark\"\npath=\"mod/Northmark\"\nreplace_path=\"history/states\"\ntags={\n"
+    EXPECT_EQ(text.str(), "name=\"Northmark\"\npath=\"mod/Northmark\"\nreplace_path=\"history/states\"\n"
+                          "replace_path=\"map/strategicregions\"\ntags={\n"
                           "\t\"Map\"\n\t\"Utilities\"\n}\npicture=\"blank_map_template_5632x2048.jpg\"\n"
                           "supported_version=\"1.5.*\"\n");
 
-    for (const char* f : {"/blank_map_template_5632x2048.jpg", "/map/provinces.bmp", "/map/definition.csv",
+    EXPECT_EQ(test::ReadFile(mod("/descriptor.mod")), test::ReadFile(dir.file("mod/Northmark.mod")));
+    for (const char* f : {"/blank_map_template_5632x2048.jpg", "/map/buildings.txt", "/map/strategicregions/1-Region_1.txt", "/map/provinces.bmp", "/map/definition.csv",
                           "/map/heightmap.bmp", "/map/world_normal.bmp", "/map/terrain.bmp", "/map/rivers.bmp",
                           "/map/cities.bmp", "/map/trees.bmp", "/history/states/1-State_1.txt"})
         EXPECT_TRUE(fs::is_regular_file(mod(f))) << f;

@@ -49,6 +49,7 @@ struct WorldOptions {
     bool boundary = false;
     bool river = false;
     int urbanEvery = 0; // also mark every n-th pixel urban
+    bool seamBand = false; // a land band from the left edge to the right one
     int sizes[6] = {10, 30, 20, 40, 50, 50};
 };
 
@@ -64,6 +65,8 @@ void setUpWorld(Workspace& ws, const WorldOptions& o)
     cv::rectangle(land, cv::Rect(84, 6, 37, 45), cv::Scalar(colour::Land), cv::FILLED);
     for (const cv::Point& p : kIsland)
         land.at<cv::Vec3b>(p) = colour::Land;
+    if (o.seamBand)
+        cv::rectangle(land, cv::Rect(0, 54, cols, 6), cv::Scalar(colour::Land), cv::FILLED);
     if (o.lakes) {
         cv::ellipse(land, cv::Point(36, 32), cv::Size(7, 4), 0, 0, 360, cv::Scalar(colour::Lake), cv::FILLED);
         cv::rectangle(land, cv::Rect(104, 20, 3, 3), cv::Scalar(colour::Lake), cv::FILLED);
@@ -608,6 +611,11 @@ TEST(ProvinceGenerator, MatchesTheStraightforwardGenerator)
     towns.rows = 192;
     towns.urbanEvery = 7;
     cases.push_back({"many urban pixels", towns});
+    WorldOptions seam;
+    seam.seamBand = true;
+    seam.sizes[0] = 5;
+    seam.sizes[1] = 6;
+    cases.push_back({"land across the seam", seam});
 
     for (const Case& c : cases) {
         test::FakeUserInterface uiA, uiB;

@@ -6,6 +6,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <set>
+#include <tuple>
+
 namespace vm::test {
 
 namespace {
@@ -292,6 +295,41 @@ void ReferenceGenerateAll(Workspace& ws)
                                ws.form.value("LakeMaxSize"), ws.LakeProvinces);
     ReferenceCoastDetect(ws);
     while (FixXCrossings(ws.ProvinceMap, ws.random) != 0) {
+    }
+    for (;;) {
+        // Seam crossings, pixel by pixel in the wrapped 2 x 2 blocks.
+        int seam = 0;
+        const int last = ws.ProvinceMap.cols - 1;
+        if (ws.ProvinceMap.rows >= 2 && ws.ProvinceMap.cols >= 2) {
+            for (int y = 1; y < ws.ProvinceMap.rows; ++y) {
+                const cv::Vec3b A = ws.ProvinceMap.at<cv::Vec3b>(y - 1, last);
+                const cv::Vec3b B = ws.ProvinceMap.at<cv::Vec3b>(y - 1, 0);
+                const cv::Vec3b C = ws.ProvinceMap.at<cv::Vec3b>(y, last);
+                const cv::Vec3b D = ws.ProvinceMap.at<cv::Vec3b>(y, 0);
+                if (A != B && C != D && A != C && B != D) {
+                    ++seam;
+                    ws.ProvinceMap.at<cv::Vec3b>(y, 0) = B;
+                }
+            }
+        }
+        if (seam == 0)
+            break;
+        while (FixXCrossings(ws.ProvinceMap, ws.random) != 0) {
+        }
+    }
+    // Records whose colour no pixel has any more go, the others keep their order.
+    std::set<std::tuple<int, int, int>> present;
+    for (int y = 0; y < ws.ProvinceMap.rows; ++y)
+        for (int x = 0; x < ws.ProvinceMap.cols; ++x) {
+            const cv::Vec3b c = ws.ProvinceMap.at<cv::Vec3b>(y, x);
+            present.insert({c[0], c[1], c[2]});
+        }
+    for (ProvList* list : {&ws.LandProvinces, &ws.SeaProvinces, &ws.LakeProvinces}) {
+        ProvList kept;
+        for (const Prov& p : *list)
+            if (present.count({p.Colour[0], p.Colour[1], p.Colour[2]}) != 0)
+                kept.push_back(p);
+        *list = kept;
     }
     ws.ProvinceMapValid = true;
 }
