@@ -96,9 +96,12 @@ std::vector<GoldenWorld> Worlds()
             {"definition.csv", "58de80e6ab47c1ac67571eaf826188f0b84a20153259d8369164324fb285101b"},
             {"heightmap.bmp", "1111d776357ff2f94402b616b8b272dc02a43e6afd2d9bf81842cbe8fc49dce7"},
             {"land.bmp", "ff7d3001b63ed72715fb2f00d9a69d5ee26f22a8aa748aa6b5b9c010287e8017"},
+            {"mod", "1c78908e2350d05647cc82e374f7b313f9c00707d55a51e14920d372fe682520"},
             {"province_size.bmp", "7402cfefac8a4ba79d201a13a0038a5fa8f1efb66a9f30f14f4642c3026b74c3"},
             {"provinces.bmp", "0c99d37847f07919fe4d520b6e7b54ec28ddea2062a1415c28d11e21dc371178"},
+            {"rivers.bmp", "f07275f79913ef9948a472a1b0341e9c77557f6fc1b46fd8976e7f6dbb9fecac"},
             {"states", "faf972f88849df9df0d6c405cc59d82fe09a1ebb3a7f7e7b6fb8240045a7a762"},
+            {"terrain.bmp", "2d6f3c013696ba6ba387536283d1683a9774716ebe623c3ff8d1ee4b430b912a"},
             {"terrain_input.bmp", "bff8154639c6530bd8e6c6ed57ef02f9e66701459d4ca4a392f85f302547a8a2"},
             {"world_normal.bmp", "9c4984036636ab6f1fac585a7fed8296bea30a4fbe934b11d6485f02b8114e72"},
          }},
@@ -122,9 +125,12 @@ std::vector<GoldenWorld> Worlds()
             {"definition.csv", "1d5537b3755308ba8de3859be1d3edd22498a6cc992503bda9517626e3ba974e"},
             {"heightmap.bmp", "22e9ee5089615c0c1d3747ae86e73ae1fa7a67ebbbc8ca78964d78c8fc0da0b6"},
             {"land.bmp", "0dd6745a92420e5467f5736e184d1c64bcd14f83fcdaf514f6d0df952e87911e"},
+            {"mod", "7ddcdd58408914eb8d56b36413d4ca9deba3d1d58578717af7423ac4d640baac"},
             {"province_size.bmp", "2cff930b5313f0a62e860338042229d5e77a2f908372ae85608635a6905b3139"},
             {"provinces.bmp", "58cdf48434c9702dcf2b500d819de3e0838ac422f3abe6588c19f4ed3208b67c"},
+            {"rivers.bmp", "3903aac1d641c49b22c48b838943f84004482795390b970cdaf90171b51fd0f0"},
             {"states", "5bf199c9ec7f3d99ecc9e1cf56512735e27ba2c3cc61a511e5d746d676e28417"},
+            {"terrain.bmp", "6bc4b574f0e2882215af29058e3ffabd927ceaad9db629f6151d7b4828011461"},
             {"terrain_input.bmp", "2e30032a212280945c33fe8e0d6a92b5ea0310a588689ae8f39b29bf9230b1c8"},
             {"world_normal.bmp", "f751c1175753bab0d01b58ab05ac8059b303881c1fa8be305f0c94f243faf55e"},
          }},
@@ -154,7 +160,9 @@ std::vector<GoldenWorld> Worlds()
             {"land.bmp", "f8950ced89f8e86148ac81c650f79bcc94878e9efe8aafbeef2f5b10265e7ee5"},
             {"province_size.bmp", "45aa7f4378f0ed66cb106dfd7fa3a08a362ba964bc669fe80590e2550b548a20"},
             {"provinces.bmp", "c4a278ac85e532036bab33e792e6c556773a3c96c43e4ce58c0ce2dafb6c4f8a"},
+            {"rivers.bmp", "845b2fe9df067fcba6f89305f5eddf2a0e63cea6d7f2f8fe1b9176596d983c3d"},
             {"states", "a1cbdbbc69261394f25a4a67f134c9b7588ec6b5770d3f7fdf45857469016097"},
+            {"terrain.bmp", "4bfd42078e06907e6bd85578f40965e11db69211cd5a60ad2b5fd6f5e3d1e308"},
             {"terrain_input.bmp", "e7dd6f4266adac17d2821b71b314838e3982077054e05464948dc741599ec55a"},
             {"world_normal.bmp", "518fb5695dc0a028195e3ff50f7c9043c4348e84ad598ab839c3448186d6c943"},
          }},
@@ -204,8 +212,10 @@ TEST_P(GoldenFiles, EveryWrittenFileHasItsHash)
     const std::string out = dir.file("out");
     args.push_back("--out");
     args.push_back(out);
+    if (std::find(args.begin(), args.end(), "--export") != args.end())
+        fs::create_directories(dir.file("out/mod")); // the game's mod folder of the export
     std::ostringstream output, errors;
-    cli::RunCommandLine(args, output, errors);
+    EXPECT_EQ(cli::RunCommandLine(args, output, errors), 0) << errors.str();
 
     ASSERT_TRUE(fs::is_directory(out)) << errors.str();
     std::map<std::string, std::string> manifests;
