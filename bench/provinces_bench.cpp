@@ -2,7 +2,9 @@
 #include "core/Reference.h"
 #include "core/Workspace.h"
 #include "inputs/Inputs.h"
+#include "imaging/Palettes.h"
 #include "provinces/Definitions.h"
+#include "provinces/NearestPosition.h"
 #include "provinces/Provinces.h"
 #include "support/FakeUserInterface.h"
 #include "support/ProvinceReference.h"
@@ -56,6 +58,17 @@ void BM_GenerateProvinces_Pressed(benchmark::State& state)
 }
 BENCHMARK(BM_GenerateProvinces_Pressed)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
+// The province step on a terrain input that is Urban everywhere, against the
+// ordinary run above: every pixel marks its nearest province.
+void BM_GenerateProvinces_AllUrban(benchmark::State& state)
+{
+    timeGeneration(state, [](Workspace& ws) {
+        ws.TerrainInput.setTo(cv::Scalar(colour::Urban[0], colour::Urban[1], colour::Urban[2]));
+        GenerateProvinces_Pressed(ws);
+    });
+}
+BENCHMARK(BM_GenerateProvinces_AllUrban)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+
 // The plain step-by-step generator, the baseline of the one above.
 void BM_ReferenceGenerate(benchmark::State& state)
 {
@@ -103,5 +116,42 @@ void BM_ImportDefinitions(benchmark::State& state)
     addCounters(state, ws);
 }
 BENCHMARK(BM_ImportDefinitions)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+
+// The urban marks alone on an all-Urban terrain: the block search against
+// one nearest-position search per pixel.
+void timeUrbanMarks(benchmark::State& state, bool perPixel)
+{
+    if (world().land.empty()) {
+        state.SkipWithError("the sample world is missing");
+        return;
+    }
+    Workspace& ws = generated();
+    const cv::Mat urban(ws.LandMap.size(), CV_8UC3, cv::Scalar(colour::Urban[0], colour::Urban[1], colour::Urban[2]));
+    for (auto _ : state) {
+        ProvList list = ws.LandProvinces;
+        if (perPixel) {
+            const NearestPosition index(list, urban.cols, urban.rows);
+            for (int y = 0; y < urban.rows; ++y)
+                for (int x = 0; x < urban.cols; ++x)
+                    list[index.nearest(x, y)].TerrainColour = colour::Urban;
+        } else {
+            MarkUrbanNearest(list, urban);
+        }
+        benchmark::DoNotOptimize(list.data());
+    }
+    addCounters(state, ws);
+}
+
+void BM_UrbanMarks_Blocks(benchmark::State& state)
+{
+    timeUrbanMarks(state, false);
+}
+BENCHMARK(BM_UrbanMarks_Blocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+
+void BM_UrbanMarks_PerPixel(benchmark::State& state)
+{
+    timeUrbanMarks(state, true);
+}
+BENCHMARK(BM_UrbanMarks_PerPixel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 } // namespace

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs what Vellmark needs to build and test on Debian 12; does nothing
-# when everything is already there.
+# when everything is already there. "setup.sh fuzz" adds clang with its
+# libFuzzer and sanitizer runtimes for scripts/fuzz.sh.
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config qtbase5-dev libopencv-dev libgtest-dev libbenchmark-dev)
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

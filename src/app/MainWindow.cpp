@@ -5,6 +5,7 @@
 #include "colourmap/ColourMap.h"
 #include "core/DisplayFrame.h"
 #include "core/DropRouting.h"
+#include "core/HandlerGuard.h"
 #include "core/Reference.h"
 #include "checker/CheckModButton.h"
 #include "export/Export.h"
@@ -212,182 +213,182 @@ void MainWindow::DonateButton()
 
 void MainWindow::LandMapLoad_Pressed(QString DragPath)
 {
-    run([&] { vm::LandMapLoad_Pressed(ws, local8(DragPath)); });
+    run(__func__, [&] { vm::LandMapLoad_Pressed(ws, local8(DragPath)); });
 }
 
 void MainWindow::LandMapSave_Pressed()
 {
-    run([&] { vm::LandMapSave_Pressed(ws); });
+    run(__func__, [&] { vm::LandMapSave_Pressed(ws); });
 }
 
 void MainWindow::LandHeightMapOpenFile_Pressed()
 {
-    run([&] { vm::LandHeightMapOpenFile_Pressed(ws); });
+    run(__func__, [&] { vm::LandHeightMapOpenFile_Pressed(ws); });
 }
 
 void MainWindow::LandHeightMapLoad_Pressed()
 {
-    run([&] { vm::LandHeightMapLoad_Pressed(ws); });
+    run(__func__, [&] { vm::LandHeightMapLoad_Pressed(ws); });
 }
 
 void MainWindow::TerrainLoad_Pressed(QString DragPath)
 {
-    run([&] { vm::TerrainLoad_Pressed(ws, local8(DragPath)); });
+    run(__func__, [&] { vm::TerrainLoad_Pressed(ws, local8(DragPath)); });
 }
 
 void MainWindow::TerrainPlains_Pressed()
 {
-    run([&] { vm::TerrainPlains_Pressed(ws); });
+    run(__func__, [&] { vm::TerrainPlains_Pressed(ws); });
 }
 
 void MainWindow::TerrainSave_Pressed()
 {
-    run([&] { vm::TerrainSave_Pressed(ws); });
+    run(__func__, [&] { vm::TerrainSave_Pressed(ws); });
 }
 
 void MainWindow::ProvSizeLoad_Pressed(QString DragPath)
 {
-    run([&] { vm::ProvSizeLoad_Pressed(ws, local8(DragPath)); });
+    run(__func__, [&] { vm::ProvSizeLoad_Pressed(ws, local8(DragPath)); });
 }
 
 void MainWindow::ProvSizeMerc_Pressed()
 {
-    run([&] { vm::ProvSizeMerc_Pressed(ws); });
+    run(__func__, [&] { vm::ProvSizeMerc_Pressed(ws); });
 }
 
 void MainWindow::ProvSizeUni_Pressed()
 {
-    run([&] { vm::ProvSizeUni_Pressed(ws); });
+    run(__func__, [&] { vm::ProvSizeUni_Pressed(ws); });
 }
 
 void MainWindow::ProvSizeSave_Pressed()
 {
-    run([&] { vm::ProvSizeSave_Pressed(ws); });
+    run(__func__, [&] { vm::ProvSizeSave_Pressed(ws); });
 }
 
 void MainWindow::ButtonBoundaryMapLoad_Pressed(QString DragPath)
 {
-    run([&] { vm::ButtonBoundaryMapLoad_Pressed(ws, local8(DragPath)); });
+    run(__func__, [&] { vm::ButtonBoundaryMapLoad_Pressed(ws, local8(DragPath)); });
 }
 
 void MainWindow::LoadProvinces_Pressed(QString DefDragPath, QString PrvDragPath)
 {
-    run([&] { vm::LoadProvinces_Pressed(ws, local8(DefDragPath), local8(PrvDragPath)); });
+    run(__func__, [&] { vm::LoadProvinces_Pressed(ws, local8(DefDragPath), local8(PrvDragPath)); });
 }
 
 void MainWindow::GenerateProvinces_Pressed()
 {
-    run([&] { vm::GenerateProvinces_Pressed(ws); });
+    run(__func__, [&] { vm::GenerateProvinces_Pressed(ws); });
 }
 
 void MainWindow::ProvinceSave_Pressed()
 {
-    run([&] { vm::ProvinceSave_Pressed(ws); });
+    run(__func__, [&] { vm::ProvinceSave_Pressed(ws); });
 }
 
 void MainWindow::ButtonGenerateStates_Pressed()
 {
-    run([&] { vm::ButtonGenerateStates_Pressed(ws); });
+    run(__func__, [&] { vm::ButtonGenerateStates_Pressed(ws); });
 }
 
 void MainWindow::ButtonStateOpenFile_Pressed()
 {
-    run([&] { vm::ButtonStateOpenFile_Pressed(ws); });
+    run(__func__, [&] { vm::ButtonStateOpenFile_Pressed(ws); });
 }
 
 void MainWindow::HeightMapLoad_Pressed(QString DragPath)
 {
-    run([&] { vm::HeightMapLoad_Pressed(ws, local8(DragPath)); });
+    run(__func__, [&] { vm::HeightMapLoad_Pressed(ws, local8(DragPath)); });
 }
 
 void MainWindow::HeightMapGenerate_Pressed()
 {
-    run([&] { vm::HeightMapGenerate_Pressed(ws); });
+    run(__func__, [&] { vm::HeightMapGenerate_Pressed(ws); });
 }
 
 void MainWindow::HeightMapScaleUpdate_Pressed()
 {
-    run([&] { vm::HeightMapScaleUpdate_Pressed(ws); });
+    run(__func__, [&] { vm::HeightMapScaleUpdate_Pressed(ws); });
 }
 
 void MainWindow::HeightMapUpdate()
 {
-    run([&] { vm::HeightMapUpdate(ws); });
+    run(__func__, [&] { vm::HeightMapUpdate(ws); });
 }
 
 void MainWindow::HeightMapIndicator()
 {
-    run([&] { vm::HeightMapIndicator(ws); });
+    run(__func__, [&] { vm::HeightMapIndicator(ws); });
 }
 
 void MainWindow::HeightMapSaveToFile_Pressed()
 {
-    run([&] { vm::HeightMapSaveToFile_Pressed(ws); });
+    run(__func__, [&] { vm::HeightMapSaveToFile_Pressed(ws); });
 }
 
 void MainWindow::WorldNormalUpdate_Pressed()
 {
-    run([&] { vm::WorldNormalUpdate_Pressed(ws); });
+    run(__func__, [&] { vm::WorldNormalUpdate_Pressed(ws); });
 }
 
 void MainWindow::WorldNormalSave_Pressed()
 {
-    run([&] { vm::WorldNormalSave_Pressed(ws); });
+    run(__func__, [&] { vm::WorldNormalSave_Pressed(ws); });
 }
 
 void MainWindow::ButtonGenerateColourMapImage_Pressed(QString DragPath)
 {
-    run([&] { vm::ButtonGenerateColourMapImage_Pressed(ws, local8(DragPath)); });
+    run(__func__, [&] { vm::ButtonGenerateColourMapImage_Pressed(ws, local8(DragPath)); });
 }
 
 void MainWindow::ButtonGenerateColourMapTerrain_Pressed()
 {
-    run([&] { vm::ButtonGenerateColourMapTerrain_Pressed(ws); });
+    run(__func__, [&] { vm::ButtonGenerateColourMapTerrain_Pressed(ws); });
 }
 
 void MainWindow::ButtonColourMapImageOutputFolder_Pressed()
 {
-    run([&] { vm::ButtonColourMapImageOutputFolder_Pressed(ws); });
+    run(__func__, [&] { vm::ButtonColourMapImageOutputFolder_Pressed(ws); });
 }
 
 void MainWindow::ButtonLoadRiverMap_Pressed(QString DragPath)
 {
-    run([&] { vm::ButtonLoadRiverMap_Pressed(ws, local8(DragPath)); });
+    run(__func__, [&] { vm::ButtonLoadRiverMap_Pressed(ws, local8(DragPath)); });
 }
 
 void MainWindow::ButtonGenerateRiverMap_Pressed()
 {
-    run([&] { vm::ButtonGenerateRiverMap_Pressed(ws); });
+    run(__func__, [&] { vm::ButtonGenerateRiverMap_Pressed(ws); });
 }
 
 void MainWindow::ButtonRiverOutputOpenFile_Pressed()
 {
-    run([&] { vm::ButtonRiverOutputOpenFile_Pressed(ws); });
+    run(__func__, [&] { vm::ButtonRiverOutputOpenFile_Pressed(ws); });
 }
 
 void MainWindow::LoadTerrainTexture(QString DragPath)
 {
-    run([&] { vm::LoadTerrainTexture(ws, local8(DragPath)); });
+    run(__func__, [&] { vm::LoadTerrainTexture(ws, local8(DragPath)); });
 }
 
 void MainWindow::ButtonGenerateTerrain_Pressed()
 {
-    run([&] { vm::ButtonGenerateTerrain_Pressed(ws); });
+    run(__func__, [&] { vm::ButtonGenerateTerrain_Pressed(ws); });
 }
 
 void MainWindow::ButtonTerrainMapOpenFile_Pressed()
 {
-    run([&] { vm::ButtonTerrainMapOpenFile_Pressed(ws); });
+    run(__func__, [&] { vm::ButtonTerrainMapOpenFile_Pressed(ws); });
 }
 
 void MainWindow::ExportOpenFile_Pressed()
 {
-    run([&] { vm::ExportOpenFile_Pressed(ws); });
+    run(__func__, [&] { vm::ExportOpenFile_Pressed(ws); });
 }
 
 void MainWindow::ExportToGame_Pressed()
 {
-    run([&] { vm::ExportToGame_Pressed(ws); });
+    run(__func__, [&] { vm::ExportToGame_Pressed(ws); });
 }
 
 void MainWindow::CheckMod_Pressed()
@@ -442,6 +443,6 @@ void MainWindow::dropEvent(QDropEvent* event)
         }
     }
     const int tab = ui->tabWidget->currentIndex();
-    run([&] { vm::DropFiles(ws, tab, files); });
+    run(vm::LoaderOfTab(tab), [&] { vm::DropFiles(ws, tab, files); });
     event->acceptProposedAction();
 }

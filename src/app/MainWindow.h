@@ -1,9 +1,11 @@
 #pragma once
 #include "app/QtUserInterface.h"
+#include "core/HandlerGuard.h"
 #include "core/Workspace.h"
 
 #include <QMainWindow>
 #include <QString>
+#include <string>
 #include <opencv2/core.hpp>
 
 class HelpWindow;
@@ -95,14 +97,16 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // Every slot runs its handler between these two copies.
+    // Every slot runs its handler between these two copies, inside the
+    // guard that reports a handler running out of memory (named after the
+    // engine handler the slot forwards to).
     void formToWorkspace();
     void workspaceToForm();
     template <class Handler>
-    void run(Handler&& handler)
+    void run(const std::string& handlerName, Handler&& handler)
     {
         formToWorkspace();
-        handler();
+        vm::RunHandler(ws, handlerName, handler);
         workspaceToForm();
     }
 

@@ -4,6 +4,7 @@
 #include "cli/ConsoleUserInterface.h"
 #include "colourmap/ColourMap.h"
 #include "core/DropRouting.h"
+#include "core/HandlerGuard.h"
 #include "core/Handlers.h"
 #include "core/Reference.h"
 #include "core/Workspace.h"
@@ -48,6 +49,27 @@ const std::vector<std::string> kValueOptions = {
 const std::vector<std::string> kSteps = {"land", "terrain-input", "province-size", "boundary", "provinces",
                                           "states", "height", "colour", "rivers", "terrain"};
 
+// The handler a step stands for, for the memory report's step and map.
+std::string handlerOfStep(const std::string& step)
+{
+    static const std::map<std::string, std::string> handlers = {
+        {"land", "LandMapLoad_Pressed"},
+        {"terrain-input", "TerrainLoad_Pressed"},
+        {"province-size", "ProvSizeLoad_Pressed"},
+        {"boundary", "ButtonBoundaryMapLoad_Pressed"},
+        {"river-input", "ButtonLoadRiverMap_Pressed"},
+        {"provinces", "GenerateProvinces_Pressed"},
+        {"states", "ButtonGenerateStates_Pressed"},
+        {"height", "HeightMapGenerate_Pressed"},
+        {"colour", "ButtonGenerateColourMapTerrain_Pressed"},
+        {"rivers", "ButtonGenerateRiverMap_Pressed"},
+        {"terrain", "ButtonGenerateTerrain_Pressed"},
+        {"export", "ExportToGame_Pressed"},
+    };
+    const auto it = handlers.find(step);
+    return it == handlers.end() ? step : it->second;
+}
+
 std::string fileNameOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of("/\\");
@@ -78,6 +100,11 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
         if (a.rfind("--", 0) != 0)
             return "unexpected argument: " + a;
         const std::string name = a.substr(2);
+        bool known = name == "set" || name == "until" || name == "out";
+        for (const auto& v : kValueOptions)
+            known = known || v == name;
+        if (!known)
+            return "unknown option: " + a;
         if (i + 1 >= args.size())
             return "option " + a + " needs a value";
         const std::string value = args[++i];
@@ -94,18 +121,19 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
                 return "unknown step for --until: " + value;
             o.until = value;
         } else if (name == "out") {
+            if (value.empty())
+                return "--out needs a folder name, not an empty one";
             o.out = value;
         } else {
-            bool known = false;
-            for (const auto& v : kValueOptions)
-                known = known || v == name;
-            if (!known)
-                return "unknown option: " + a;
             o.files[name] = value;
         }
     }
     if (o.has("land") && o.has("land-from-height"))
         return "--land and --land-from-height cannot be used together";
+    if (o.has("provinces") && !o.has("definitions"))
+        return "--provinces needs --definitions (a province map is loaded with its definitions file)";
+    if (o.has("definitions") && !o.has("provinces"))
+        return "--definitions needs --provinces (a definitions file is loaded with its province map)";
     if (o.has("export") && !o.has("mod-dir"))
         return "--export needs --mod-dir";
     return std::nullopt;
@@ -121,19 +149,26 @@ std::optional<std::string> applySets(const Options& o, FormValues& form)
             form.setText(name, value);
             continue;
         }
-        std::size_t used = 0;
-        long number = 0;
-        try {
-            number = std::stol(value, &used);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (used == 0 || used != value.size())
+        // Blanks around the number do not count; a number too long for any
+        // control is simply out of its range.
+        const std::size_t first = value.find_first_not_of(" \t");
+        const std::string number = first == std::string::npos
+                                       ? std::string()
+                                       : value.substr(first, value.find_last_not_of(" \t") - first + 1);
+        const std::string outside = "value " + number + " for " + name + " is outside " +
+                                    std::to_string(c->minimum) + " to " + std::to_string(c->maximum);
+        const std::size_t digits = number.find_first_not_of("+-") == 1 ? 1 : 0;
+        if (number.size() == digits || number.find_first_not_of("0123456789", digits) != std::string::npos)
             return "not a number for " + name + ": " + value;
-        if (number < c->minimum || number > c->maximum)
-            return "value " + value + " for " + name + " is outside " + std::to_string(c->minimum) + " to " +
-                   std::to_string(c->maximum);
-        form.setValue(name, static_cast<int>(number));
+        long long parsed = 0;
+        try {
+            parsed = std::stoll(number);
+        } catch (const std::out_of_range&) {
+            return outside;
+        }
+        if (parsed < c->minimum || parsed > c->maximum)
+            return outside;
+        form.setValue(name, static_cast<int>(parsed));
     }
     return std::nullopt;
 }
@@ -146,41 +181,42 @@ struct Step {
     std::function<bool()> valid;          // its map after the run
 };
 
-void writeOutputs(Workspace& ws, const std::string& dir, std::ostream& err)
+// Writes every valid map into dir; false when anything could not be written
+// (each failure is reported as it happens).
+bool writeOutputs(Workspace& ws, const std::string& dir, std::ostream& err)
 {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) {
+    if (ec || !std::filesystem::is_directory(dir, ec)) {
         err << "Output Error: cannot create the folder " << dir << std::endl;
-        return;
+        return false;
     }
     const std::string base = dir + "/";
-    if (ws.LandMapValid)
-        WriteMapImage(ws, ws.LandMap, base + "land.bmp");
-    if (ws.TerrainInputValid)
-        WriteMapImage(ws, ws.TerrainInput, base + "terrain_input.bmp");
-    if (ws.ProvSizeValid)
-        WriteMapImage(ws, ws.ProvSizeMap, base + "province_size.bmp");
-    if (ws.ProvinceMapValid) {
-        WriteMapImage(ws, ws.ProvinceMap, base + "provinces.bmp");
-        if (!ExportDefinitions(ws, base + "definition.csv"))
-            ws.ui.information("Save Error", "The file could not be written:\n" + base + "definition.csv");
+    bool ok = true;
+    auto image = [&](bool valid, const cv::Mat& map, const std::string& name) {
+        if (valid && WriteMapImage(ws, map, base + name).empty())
+            ok = false;
+    };
+    image(ws.LandMapValid, ws.LandMap, "land.bmp");
+    image(ws.TerrainInputValid, ws.TerrainInput, "terrain_input.bmp");
+    image(ws.ProvSizeValid, ws.ProvSizeMap, "province_size.bmp");
+    image(ws.ProvinceMapValid, ws.ProvinceMap, "provinces.bmp");
+    if (ws.ProvinceMapValid && !ExportDefinitions(ws, base + "definition.csv")) {
+        ws.ui.information("Save Error", "The file could not be written:\n" + base + "definition.csv");
+        ok = false;
     }
     if (ws.StatesValid) {
         std::filesystem::create_directories(base + "states", ec);
-        SaveStates(ws, base + "states/");
+        ok = SaveStates(ws, base + "states/") && ok;
     }
-    if (ws.HeightMapValid) {
-        WriteMapImage(ws, ws.HeightMap, base + "heightmap.bmp");
-        if (!ws.NormalMap.empty())
-            WriteMapImage(ws, ws.NormalMap, base + "world_normal.bmp");
-    }
-    if (ws.ColourMapValid)
-        WriteMapImage(ws, ws.ColourMap, base + "colourmap.bmp");
-    if (ws.RiverMapValid)
-        SaveRiverBmp(ws, base + "rivers.bmp");
-    if (ws.TerrainMapValid)
-        SaveTerrainBmp(ws, base + "terrain.bmp");
+    image(ws.HeightMapValid, ws.HeightMap, "heightmap.bmp");
+    image(ws.HeightMapValid && !ws.NormalMap.empty(), ws.NormalMap, "world_normal.bmp");
+    image(ws.ColourMapValid, ws.ColourMap, "colourmap.bmp");
+    if (ws.RiverMapValid && !SaveRiverBmp(ws, base + "rivers.bmp"))
+        ok = false;
+    if (ws.TerrainMapValid && !SaveTerrainBmp(ws, base + "terrain.bmp"))
+        ok = false;
+    return ok;
 }
 
 } // namespace
@@ -332,8 +368,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             status = 2;
             break;
         }
-        step.run();
-        if (!step.valid()) {
+        if (!RunHandler(ws, handlerOfStep(step.name), step.run) || !step.valid()) {
             err << "vellmark-cli: the " << step.name << " step left its map invalid" << std::endl;
             status = 2;
             break;
@@ -342,8 +377,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             break;
     }
 
-    if (!o.out.empty())
-        writeOutputs(ws, o.out, err);
+    if (!o.out.empty() && !writeOutputs(ws, o.out, err))
+        status = 2;
 
     // The export follows the last step that ran, when every step succeeded.
     if (status == 0 && o.has("export")) {
@@ -351,7 +386,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         if (o.has("colour-dds"))
             ws.form.setText("TextBoxExportPath", o.get("colour-dds"));
         ws.ModFolder = o.get("mod-dir");
-        if (!ExportToGame(ws))
+        bool exported = false;
+        if (!RunHandler(ws, handlerOfStep("export"), [&] { exported = ExportToGame(ws); }) || !exported)
             status = 2;
     }
     return status;

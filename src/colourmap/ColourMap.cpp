@@ -216,7 +216,7 @@ void ButtonGenerateColourMapImage_Pressed(Workspace& ws, const std::string& Drag
 
     cv::Mat image = ReadColourImage(path);
     if (image.empty()) {
-        ws.ui.information("Loading Error", "No image file could be found at:\n" + path);
+        ws.ui.information("Loading Error", UnreadableImageText("No image file could be found at:\n", path));
         ShowColourMap(ws);
         return;
     }

@@ -1,8 +1,78 @@
 #include "core/Handlers.h"
 
+#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace vm {
+
+namespace {
+
+// While alive, the standard error stream goes nowhere: the image libraries
+// print their own complaints (libpng, libjpeg, the decoders' header errors)
+// straight to it, and the user gets our message instead. Handlers run one at
+// a time and no worker thread runs during a read or write.
+class QuietStandardError {
+public:
+    QuietStandardError()
+    {
+        static const bool silenced = [] {
+            cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+            return true;
+        }();
+        (void)silenced;
+        std::cerr.flush();
+        std::fflush(stderr);
+#ifdef _WIN32
+        const int sink = _open("NUL", _O_WRONLY);
+        saved_ = sink < 0 ? -1 : _dup(2);
+        if (saved_ >= 0)
+            _dup2(sink, 2);
+        if (sink >= 0)
+            _close(sink);
+#else
+        const int sink = open("/dev/null", O_WRONLY);
+        saved_ = sink < 0 ? -1 : dup(2);
+        if (saved_ >= 0)
+            dup2(sink, 2);
+        if (sink >= 0)
+            close(sink);
+#endif
+    }
+    ~QuietStandardError()
+    {
+        std::cerr.flush();
+        std::fflush(stderr);
+        if (saved_ < 0)
+            return;
+#ifdef _WIN32
+        _dup2(saved_, 2);
+        _close(saved_);
+#else
+        dup2(saved_, 2);
+        close(saved_);
+#endif
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+} // namespace
 
 bool Require(Workspace& ws, bool flag, const std::string& title, const std::string& text)
 {
@@ -40,11 +110,24 @@ std::string PathOrAsk(Workspace& ws, const std::string& DragPath, const std::str
 
 cv::Mat ReadColourImage(const std::string& path)
 {
+    const QuietStandardError quiet;
     try {
         return cv::imread(path, cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
+    } catch (const cv::Exception& e) {
+        // A decoder's own refusal reads as "unreadable"; running out of
+        // memory is left to the caller's memory report.
+        if (e.code == cv::Error::StsNoMem)
+            throw;
         return cv::Mat();
     }
+}
+
+std::string UnreadableImageText(const std::string& firstLine, const std::string& path)
+{
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::exists(path, ec))
+        return firstLine + path + "\nThe file exists but could not be read as an image.";
+    return firstLine + path;
 }
 
 bool LoadColourImage(Workspace& ws, const std::string& path, cv::Mat& slot)
@@ -52,7 +135,7 @@ bool LoadColourImage(Workspace& ws, const std::string& path, cv::Mat& slot)
     slot = ReadColourImage(path);
     ws.UpdateGlobalPath(path);
     if (slot.empty()) {
-        ws.ui.information("Loading Error", "No bitmap file could be found at:\n" + path);
+        ws.ui.information("Loading Error", UnreadableImageText("No bitmap file could be found at:\n", path));
         return false;
     }
     return true;
@@ -81,6 +164,7 @@ std::string WriteMapImage(Workspace& ws, const cv::Mat& map, std::string path)
         path += ".bmp";
     bool written = false;
     try {
+        const QuietStandardError quiet;
         written = cv::imwrite(path, map);
     } catch (const cv::Exception&) {
         written = false;

@@ -26,8 +26,14 @@ std::string PathOrAsk(Workspace& ws, const std::string& DragPath, const std::str
                       const std::string& filter);
 
 // Reads path as 8-bit 3-channel colour (any format the image reader knows);
-// empty when it cannot be read.
+// empty when it cannot be read. The image libraries' own messages are kept
+// off the terminal.
 cv::Mat ReadColourImage(const std::string& path);
+
+// The message for an image that could not be read: firstLine + path, and a
+// second line when the file exists (truncated, corrupt, a folder), so the user
+// is not sent looking for a file that is there.
+std::string UnreadableImageText(const std::string& firstLine, const std::string& path);
 
 // Reads path as 8-bit 3-channel colour into slot and remembers its folder.
 // An unreadable file is reported ("Loading Error") and gives false.

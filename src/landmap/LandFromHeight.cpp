@@ -68,7 +68,7 @@ void LandHeightMapLoad_Pressed(Workspace& ws)
         H = ReadColourImage(path);
     }
     if (H.empty()) {
-        ws.ui.information("Loading Error", "No image file could be found at:\n" + path);
+        ws.ui.information("Loading Error", UnreadableImageText("No image file could be found at:\n", path));
     } else if (H.cols % 64 != 0) {
         ws.ui.information("Size Error", "Height map width is not a multiple of 64 (as required by HOI4)");
     } else if (H.rows % 64 != 0) {

@@ -1,5 +1,6 @@
 #include "landmap/LandMap.h"
 
+#include "core/HandlerGuard.h"
 #include "core/Handlers.h"
 #include "imaging/ColourCheck.h"
 #include "imaging/Palettes.h"
@@ -60,6 +61,9 @@ void LandMapLoad_Pressed(Workspace& ws, const std::string& DragPath)
         ws.LandMapValid = false;
         if (LoadColourImage(ws, path, ws.LandMap) && CheckLandSides(ws, ws.LandMap)) {
             WarnResolutionOnce(ws, ws.LandMap);
+            const std::string shortfall = MemoryShortfallText(ws.LandMap.cols, ws.LandMap.rows, MachineMemoryBytes());
+            if (!shortfall.empty())
+                ws.ui.information("Memory Warning", shortfall);
             CheckAndCorrectColours(ws.ui, ws.LandMap, LandPalette);
             ws.LandMapValid = true;
             if (ws.form.checked("checkBoxSmallIsland")) {

@@ -3,8 +3,10 @@
 #include "imaging/Palettes.h"
 
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vm {
@@ -161,10 +163,16 @@ bool ExportDefinitions(const Workspace& ws, const std::string& Path)
 
 int ImportDefinitions(Workspace& ws, const std::string& Path)
 {
+    // A folder opens as a stream on some systems and fails on the first read.
+    std::error_code ec;
+    if (std::filesystem::is_directory(Path, ec))
+        return 0;
     std::ifstream file(Path);
+    if (!file)
+        return 0;
     std::string line;
     if (!std::getline(file, line))
-        return -1; // the reserved line (or nothing at all)
+        return file.bad() ? 0 : -1; // the reserved line (or nothing at all)
     int number = 1;
     while (std::getline(file, line)) {
         ++number;

@@ -294,16 +294,8 @@ int GenerateProvinces(Workspace& ws, cv::Mat& Src, const cv::Mat& ProvScaler, cv
     }
 
     // Urban: each urban pixel marks the province whose position is nearest.
-    if (land && !ProvinceList.empty()) {
-        const cv::Mat& terrain = ws.TerrainInput;
-        const NearestPosition index(ProvinceList, terrain.cols, terrain.rows);
-        for (int y = 0; y < terrain.rows; ++y) {
-            const cv::Vec3b* row = terrain.ptr<cv::Vec3b>(y);
-            for (int x = 0; x < terrain.cols; ++x)
-                if (row[x] == colour::Urban)
-                    ProvinceList[index.nearest(x, y)].TerrainColour = colour::Urban;
-        }
-    }
+    if (land && !ProvinceList.empty())
+        MarkUrbanNearest(ProvinceList, ws.TerrainInput);
     return 0;
 }
 

@@ -18,6 +18,10 @@ public:
     // Index of the record nearest to (x, y).
     std::size_t nearest(int x, int y) const;
 
+    // Indices, ascending, of every record that may be the nearest one to
+    // some pixel of the rectangle [x0, x1] x [y0, y1] (inclusive).
+    void blockCandidates(int x0, int y0, int x1, int y1, std::vector<int>& out) const;
+
 private:
     static constexpr int kCell = 64;
 
@@ -54,5 +58,11 @@ private:
     mutable std::vector<std::pair<int, long long>> candidates_;
 };
 
+// Marks Urban the record nearest to each Urban pixel of terrain, exactly as a
+// linear search in single precision over the whole list would, pixel by pixel.
+// Whole blocks are settled at once: a block whose possible nearest records
+// are all marked already, or are only one, needs no search per pixel, so a
+// map that is all Urban costs about as much as one with a few towns.
+void MarkUrbanNearest(ProvList& list, const cv::Mat& terrain);
 
 } // namespace vm

@@ -204,12 +204,17 @@ void LoadProvinces_Pressed(Workspace& ws, const std::string& DefDragPath, const 
     ws.ProvinceMap = ReadColourImage(bitmapPath);
     ws.UpdateGlobalPath(definitionsPath);
     if (ws.ProvinceMap.empty()) {
-        ws.ui.information("Loading Error", "No bitmap file could be found at:\n" + bitmapPath);
+        ws.ui.information("Loading Error", UnreadableImageText("No bitmap file could be found at:\n", bitmapPath));
         showProvinces(ws);
         return;
     }
 
     const int line = ImportDefinitions(ws, definitionsPath);
+    if (line == 0) {
+        ws.ui.information("Definition Error", "Definitions file could not be read:\n" + definitionsPath);
+        showProvinces(ws);
+        return;
+    }
     if (line != -1) {
         ws.ui.information("Definition Error", "Error in definition file on line: " + std::to_string(line));
         showProvinces(ws);

@@ -261,7 +261,7 @@ void HeightMapLoad_Pressed(Workspace& ws, const std::string& DragPath)
     ws.HeightMapSource = ReadColourImage(path);
     ws.UpdateGlobalPath(path);
     if (ws.HeightMapSource.empty()) {
-        ws.ui.information("Loading Error", "No image file could be found at:\n" + path);
+        ws.ui.information("Loading Error", UnreadableImageText("No image file could be found at:\n", path));
         HeightMapIndicator(ws);
         return;
     }

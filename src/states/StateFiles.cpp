@@ -45,12 +45,13 @@ int WriteStates(const Workspace& ws, const std::string& Dir)
     return failed;
 }
 
-void SaveStates(Workspace& ws, const std::string& Dir)
+bool SaveStates(Workspace& ws, const std::string& Dir)
 {
     const int failed = WriteStates(ws, Dir);
     if (failed > 0)
         ws.ui.information("Save Error", std::to_string(failed) + " of " + std::to_string(ws.StateList.size()) +
                                             " state file(s) could not be written to:\n" + Dir);
+    return failed == 0;
 }
 
 void ButtonStateOpenFile_Pressed(Workspace& ws)

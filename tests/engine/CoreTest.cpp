@@ -1,9 +1,14 @@
 #include "core/Controls.h"
+#include "core/HandlerGuard.h"
 #include "core/Random.h"
 #include "core/Workspace.h"
 #include "support/FakeUserInterface.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace vm {
 namespace {
@@ -24,6 +29,79 @@ TEST(RandomSource, StaysInRange)
         ASSERT_GE(v, 0);
         ASSERT_LE(v, 32767);
     }
+}
+
+TEST(RunHandler, MemoryFailuresAreReportedAndLeaveOnlyTheirMapInvalid)
+{
+    struct Case {
+        const char* what;
+        std::string handler;
+        std::function<void()> body;
+        bool returned;
+        const char* text; // empty: no message
+    };
+    const Case cases[] = {
+        {"a normal press", "GenerateProvinces_Pressed", [] {}, true, ""},
+        {"bad_alloc", "GenerateProvinces_Pressed", [] { throw std::bad_alloc(); }, false,
+         "The Province Map step stopped on a 128 x 64 map: there is not enough memory.\n"
+         "Its map has been left invalid; every other map is kept."},
+        {"OpenCV out of memory", "HeightMapGenerate_Pressed",
+         [] { CV_Error(cv::Error::StsNoMem, "Failed to allocate"); }, false,
+         "The Height Map step stopped on a 128 x 64 map: there is not enough memory.\n"
+         "Its map has been left invalid; every other map is kept."},
+        {"another OpenCV failure", "ButtonGenerateColourMapTerrain_Pressed",
+         [] { CV_Error(cv::Error::StsBadArg, "odd size"); }, false,
+         "The Colour Map step stopped on a 128 x 64 map: the image library gave up (odd size).\n"
+         "Its map has been left invalid; every other map is kept."},
+        {"a handler not in the table", "SomeNewButton_Pressed", [] { throw std::bad_alloc(); }, false,
+         "The SomeNewButton_Pressed step stopped on a 128 x 64 map: there is not enough memory.\n"
+         "Its map has been left invalid; every other map is kept."},
+    };
+    for (const Case& c : cases) {
+        test::FakeUserInterface ui;
+        Workspace ws(ui);
+        ws.LandMap = cv::Mat(64, 128, CV_8UC3);
+        ws.LandMapValid = ws.ProvinceMapValid = ws.HeightMapValid = ws.ColourMapValid = true;
+        EXPECT_EQ(RunHandler(ws, c.handler, c.body), c.returned) << c.what;
+        if (std::string(c.text).empty()) {
+            EXPECT_TRUE(ui.messages.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(ui.messages.size(), 1u) << c.what;
+        EXPECT_EQ(ui.messages[0].title, "Memory Error");
+        EXPECT_EQ(ui.messages[0].text, c.text);
+        EXPECT_EQ(ui.progress, (std::vector<std::string>{"hide 0", "hide 1", "hide 2", "hide 3"})) << c.what;
+        const HandlerStep step = StepOfHandler(c.handler);
+        EXPECT_EQ(ws.ProvinceMapValid, step.flag != &Workspace::ProvinceMapValid) << c.what;
+        EXPECT_EQ(ws.HeightMapValid, step.flag != &Workspace::HeightMapValid) << c.what;
+        EXPECT_EQ(ws.ColourMapValid, step.flag != &Workspace::ColourMapValid) << c.what;
+        EXPECT_TRUE(ws.LandMapValid);
+    }
+
+    // Any other exception is not a memory report's business.
+    test::FakeUserInterface ui;
+    Workspace ws(ui);
+    EXPECT_THROW(RunHandler(ws, "X", [] { throw std::logic_error("bug"); }), std::logic_error);
+}
+
+TEST(MemoryShortfall, WarnsOnlyWhenTheMapWouldNotFit)
+{
+    const std::uint64_t GB = 1024ull * 1024 * 1024;
+    struct Case {
+        int cols, rows;
+        std::uint64_t machine;
+        const char* text;
+    };
+    const Case cases[] = {
+        {5632, 2048, 16 * GB, ""},
+        {16384, 8192, 0, ""}, // memory unknown
+        {16384, 8192, 4 * GB,
+         "The land map is 16384 x 8192. Generating every map at this size needs about 7.0 GB of memory, but this "
+         "machine has 4.0 GB. Steps may stop with a memory error."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MemoryShortfallText(c.cols, c.rows, c.machine), c.text) << c.cols;
+    EXPECT_GT(MachineMemoryBytes(), 0u);
 }
 
 TEST(GlobalPath, FollowsTheLastSlash)

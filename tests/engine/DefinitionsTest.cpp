@@ -173,12 +173,23 @@ TEST(ImportDefinitions, FieldValues)
     EXPECT_EQ(ws.LandProvinces[1].TerrainColour, colour::Jungle);
 }
 
-TEST(ImportDefinitions, MissingFileReadsAsEmpty)
+TEST(ImportDefinitions, MissingFileOrFolderCannotBeRead)
 {
-    test::FakeUserInterface ui;
-    Workspace ws(ui);
-    EXPECT_EQ(ImportDefinitions(ws, tempPath("does_not_exist.csv")), -1);
-    EXPECT_TRUE(ws.LandProvinces.empty());
+    const std::string folder = tempPath("a_folder.csv");
+    fs::create_directories(folder);
+    const std::string empty = tempPath("empty.csv");
+    writeAll(empty, "");
+    struct Case {
+        std::string path;
+        int result;
+    };
+    const Case cases[] = {{tempPath("does_not_exist.csv"), 0}, {folder, 0}, {empty, -1}};
+    for (const Case& c : cases) {
+        test::FakeUserInterface ui;
+        Workspace ws(ui);
+        EXPECT_EQ(ImportDefinitions(ws, c.path), c.result) << c.path;
+        EXPECT_TRUE(ws.LandProvinces.empty());
+    }
 }
 
 } // namespace

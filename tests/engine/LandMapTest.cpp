@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace vm {
 namespace {
 
@@ -124,6 +128,41 @@ TEST_F(LandMapLoad, UnreadableFileLeavesTheMapInvalid)
     EXPECT_FALSE(ws.LandMapValid);
     EXPECT_FALSE(ui.shown.back().valid);
     EXPECT_EQ(ws.GlobalPath, dir.file("")); // the folder is remembered even so
+}
+
+TEST_F(LandMapLoad, FileThatIsThereButNoImageSaysSoWithoutLibraryLines)
+{
+    const std::string good = dir.write("good.png", Filled(64, 64, colour::Sea));
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string truncated = dir.file("truncated.png");
+    std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const std::string garbage = dir.file("garbage.bmp");
+    std::ofstream(garbage, std::ios::binary) << "BM this is not a bitmap";
+    const std::string folder = dir.file("folder.png");
+    std::filesystem::create_directories(folder);
+
+    for (const std::string& path : {truncated, garbage, folder}) {
+        ui.messages.clear();
+        testing::internal::CaptureStderr();
+        LandMapLoad_Pressed(ws, path);
+        const std::string libraryLines = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(ui.messages.size(), 1u) << path;
+        EXPECT_EQ(ui.messages[0].title, "Loading Error");
+        EXPECT_EQ(ui.messages[0].text,
+                  "No bitmap file could be found at:\n" + path + "\nThe file exists but could not be read as an image.");
+        EXPECT_EQ(libraryLines, "") << path;
+        EXPECT_FALSE(ws.LandMapValid);
+    }
+
+    // A missing file keeps the one-line message, and the decoder's own
+    // warning about it stays off the terminal too.
+    testing::internal::CaptureStderr();
+    LandMapLoad_Pressed(ws, dir.file("missing.png"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(LandMapLoad, CancelledDialogChangesNothing)

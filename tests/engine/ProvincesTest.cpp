@@ -343,6 +343,67 @@ TEST(NearestPosition, FarTiesFollowSinglePrecision)
     EXPECT_EQ(NearestPosition(list, 5000, 3000).nearest(0, 0), 0u);
 }
 
+TEST(MarkUrbanNearest, AgreesWithTheLinearSearchOverEveryUrbanPixel)
+{
+    struct Case {
+        const char* what;
+        int cols, rows, records, step, urbanEvery;
+    };
+    const Case cases[] = {
+        {"all urban, dense lattice", 256, 128, 300, 4, 1},
+        {"all urban, few records far apart", 1024, 640, 5, 64, 1},
+        {"scattered towns", 640, 384, 200, 1, 37},
+        {"distances beyond float's exact integers", 6000, 3000, 4, 1000, 97},
+    };
+    RandomSource random;
+    for (const Case& c : cases) {
+        ProvList list;
+        for (int i = 0; i < c.records; ++i) {
+            Prov p;
+            p.Position = cv::Point(random.next() * 7 % c.cols / c.step * c.step, random.next() * 5 % c.rows / c.step * c.step);
+            p.TerrainColour = i % 5 == 0 ? colour::Urban : colour::Plains;
+            list.push_back(p);
+            if (i % 10 == 3)
+                list.push_back(p);
+        }
+        cv::Mat terrain(c.rows, c.cols, CV_8UC3, cv::Scalar(0, 0, 0));
+        for (int i = 0; i < c.rows * c.cols; i += c.urbanEvery)
+            terrain.at<cv::Vec3b>(i / c.cols, i % c.cols) = colour::Urban;
+
+        ProvList expected = list;
+        for (int y = 0; y < c.rows; ++y)
+            for (int x = 0; x < c.cols; ++x) {
+                if (terrain.at<cv::Vec3b>(y, x) != colour::Urban)
+                    continue;
+                float best = 100000000.0f;
+                std::size_t nearest = 0;
+                for (std::size_t i = 0; i < expected.size(); ++i) {
+                    const float dx = static_cast<float>(x - expected[i].Position.x);
+                    const float dy = static_cast<float>(y - expected[i].Position.y);
+                    const float dist = dx * dx + dy * dy;
+                    if (dist < best) {
+                        best = dist;
+                        nearest = i;
+                    }
+                }
+                expected[nearest].TerrainColour = colour::Urban;
+            }
+        MarkUrbanNearest(list, terrain);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            ASSERT_EQ(list[i].TerrainColour, expected[i].TerrainColour) << c.what << ", record " << i;
+    }
+
+    // The far tie of single precision, from an urban pixel at (0, 0).
+    ProvList far(2);
+    far[0].Position = cv::Point(3015, 2924);
+    far[1].Position = cv::Point(4200, 0);
+    cv::Mat corner(3000, 5000, CV_8UC3, cv::Scalar(0, 0, 0));
+    corner.at<cv::Vec3b>(0, 0) = colour::Urban;
+    MarkUrbanNearest(far, corner);
+    EXPECT_EQ(far[0].TerrainColour, colour::Urban);
+    EXPECT_NE(far[1].TerrainColour, colour::Urban);
+}
+
 TEST(GenerateProvinces, ThrowsWhenTheColourBandRunsOut)
 {
     test::FakeUserInterface ui;
@@ -769,12 +830,23 @@ TEST_F(LoadProvinces, DialogsAndFaults)
     EXPECT_EQ(ui.dialogs.back().filter, "24-bit Bitmap (*.bmp)");
     EXPECT_TRUE(ws.ProvinceMapValid);
 
-    // Not an image.
+    // Not an image: the file is there, so the message says so.
     LoadProvinces_Pressed(ws, csv, csv);
     EXPECT_EQ(ui.messages.back().title, "Loading Error");
-    EXPECT_EQ(ui.messages.back().text, "No bitmap file could be found at:\n" + csv);
+    EXPECT_EQ(ui.messages.back().text,
+              "No bitmap file could be found at:\n" + csv + "\nThe file exists but could not be read as an image.");
     EXPECT_FALSE(ws.ProvinceMapValid);
     EXPECT_TRUE(ws.LandProvinces.empty());
+
+    // Definitions that cannot be read at all, rather than a pixel without one.
+    const std::string folder = tempPath("folder.csv");
+    fs::create_directories(folder);
+    for (const std::string& unreadable : {tempPath("missing.csv"), folder}) {
+        LoadProvinces_Pressed(ws, unreadable, bmp);
+        EXPECT_EQ(ui.messages.back().title, "Definition Error");
+        EXPECT_EQ(ui.messages.back().text, "Definitions file could not be read:\n" + unreadable);
+        EXPECT_FALSE(ws.ProvinceMapValid);
+    }
 
     // A faulty third line.
     std::ofstream(csv) << "0;0;0;0;land;false;unknown;0\n1;100;200;10;land;true;forest;1\n2;1;2;3;Sea;false;ocean;0\n";

@@ -1,10 +1,13 @@
 #include "cli/Runner.h"
+#include "core/HandlerGuard.h"
 #include "imaging/Palettes.h"
 #include "support/ScratchDir.h"
 
 #include <opencv2/imgcodecs.hpp>
 
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -97,6 +100,7 @@ TEST_F(RunnerInputs, DroppedInputsAndOptions)
         {"value out of range", {"--land", land, "--set", "MinIslandSize=1001"}, 1, false, "outside 8 to 1000"},
         {"value below range", {"--land", land, "--set", "LandMinSize=4"}, 1, false, "outside 5 to 500"},
         {"not a number", {"--land", land, "--set", "MinIslandSize=ten"}, 1, false, "not a number"},
+        {"spaces around a number", {"--land", land, "--set", "MinIslandSize= 12 ", "--until", "land"}, 0, true},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(out);
@@ -106,6 +110,64 @@ TEST_F(RunnerInputs, DroppedInputsAndOptions)
         EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
         EXPECT_EQ(std::filesystem::exists(out + "/land.bmp"), c.landWritten) << c.what;
         EXPECT_NE(r.err.find(c.errorPart), std::string::npos) << c.what << "\n" << r.err;
+    }
+}
+
+TEST_F(RunnerInputs, FailedWritesEndWithStatusTwo)
+{
+    const std::string file = dir.write("a_file.png", SmallWorld());
+    // A folder where the map file should go cannot be written over, even by root.
+    const std::string blocked = dir.file("blocked");
+    std::filesystem::create_directories(blocked + "/land.bmp");
+    struct Case {
+        const char* what;
+        std::string out;
+        int status;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {"a folder that can be made", dir.file("made/here"), 0, ""},
+        {"--out names a file", file, 2, "Output Error"},
+        {"a folder inside a file", file + "/below", 2, "Output Error"},
+        {"a map file that cannot be written", blocked, 2, "Save Error: The file could not be written"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = RunCli({"--land", land, "--until", "land", "--out", c.out});
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.errorPart), std::string::npos) << c.what << "\n" << r.err;
+    }
+}
+
+TEST_F(RunnerInputs, MemoryErrorInAStepIsReportedAndItsMapNotWritten)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> fault;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"bad_alloc", [] { throw std::bad_alloc(); }, "there is not enough memory."},
+        {"OpenCV out of memory",
+         [] { CV_Error(cv::Error::StsNoMem, "Failed to allocate 45000000000 bytes"); },
+         "there is not enough memory."},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(out);
+        SetHandlerFaultHook([&](const std::string& handler) {
+            if (handler == "ProvSizeLoad_Pressed")
+                c.fault();
+        });
+        const CliRun r = RunCli({"--land", land, "--until", "boundary", "--out", out});
+        SetHandlerFaultHook(nullptr);
+        EXPECT_EQ(r.status, 2) << c.what;
+        EXPECT_NE(r.err.find("Memory Error: The Province Size Input step stopped on a 128 x 64 map: " +
+                             std::string(c.cause)),
+                  std::string::npos)
+            << c.what << "\n" << r.err;
+        EXPECT_NE(r.err.find("the province-size step left its map invalid"), std::string::npos) << r.err;
+        EXPECT_TRUE(std::filesystem::exists(out + "/land.bmp")) << c.what;
+        EXPECT_TRUE(std::filesystem::exists(out + "/terrain_input.bmp")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(out + "/province_size.bmp")) << c.what;
     }
 }
 

@@ -21,6 +21,14 @@ TEST(RunnerOptions, HelpAndWrongOptions)
         {{"--set", "LandMinSize"}, 1, "NAME=VALUE"},
         {{"stray"}, 1, "unexpected argument"},
         {{"--export", "My Mod"}, 1, "--mod-dir"},
+        {{"--help", "--bogus"}, 1, "unknown option: --bogus"},
+        {{"--out", ""}, 1, "--out needs a folder name"},
+        {{"--provinces", "p.bmp"}, 1, "--provinces needs --definitions"},
+        {{"--definitions", "d.csv"}, 1, "--definitions needs --provinces"},
+        {{"--set", "LandMinSize=4"}, 1, "outside 5 to 500"},
+        {{"--set", "LandMinSize=99999999999999999999"}, 1, "outside 5 to 500"},
+        {{"--set", "LandMinSize= 9x"}, 1, "not a number for LandMinSize"},
+        {{"--set", "LandMinSize=+"}, 1, "not a number for LandMinSize"},
     };
     for (const Case& c : cases) {
         std::ostringstream out, err;

@@ -399,6 +399,42 @@ TEST(MainWindow, DropsAreCheckedBeforeAnyLoaderRuns)
     }
 }
 
+TEST(MainWindow, AButtonOrDropThatRunsOutOfMemoryIsReported)
+{
+    struct Case {
+        const char* handler;
+        std::function<void(MainWindow&)> act;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ProvSizeMerc_Pressed", [](MainWindow& w) { press(child<QPushButton>(w, "ButtonProvSizeMerc")); },
+         "The Province Size Input step stopped on a 128 x 64 map: there is not enough memory.\n"
+         "Its map has been left invalid; every other map is kept."},
+        {"TerrainLoad_Pressed", [](MainWindow& w) { drop(w, 1, {QUrl::fromLocalFile("/maps/terrain.png")}); },
+         "The Terrain Input step stopped on a 128 x 64 map: there is not enough memory.\n"
+         "Its map has been left invalid; every other map is kept."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handler);
+        FakeWindow f;
+        vm::Workspace& ws = f.window->workspace();
+        ws.LandMap = cv::Mat(64, 128, CV_8UC3, cv::Scalar(0, 0, 0));
+        ws.LandMapValid = ws.ProvSizeValid = ws.TerrainInputValid = true;
+        vm::SetHandlerFaultHook([&](const std::string& handler) {
+            if (handler == c.handler)
+                throw std::bad_alloc();
+        });
+        c.act(*f.window);
+        vm::SetHandlerFaultHook(nullptr);
+        ASSERT_EQ(f.fake.messages.size(), 1u);
+        EXPECT_EQ(f.fake.messages[0].title, "Memory Error");
+        EXPECT_EQ(f.fake.messages[0].text, c.text);
+        EXPECT_EQ(ws.ProvSizeValid, std::string(c.handler) != "ProvSizeMerc_Pressed");
+        EXPECT_EQ(ws.TerrainInputValid, std::string(c.handler) != "TerrainLoad_Pressed");
+        EXPECT_TRUE(ws.LandMapValid);
+    }
+}
+
 TEST(MainWindow, DragsAreAcceptedWhateverTheyCarry)
 {
     FakeWindow f;
