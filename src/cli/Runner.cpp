@@ -20,6 +20,8 @@
 #include "states/States.h"
 #include "terrainmap/TerrainMap.h"
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -34,6 +36,7 @@ struct Options {
     std::map<std::string, std::string> files; // option name (without --) to value
     std::vector<std::pair<std::string, std::string>> sets;
     bool yes = false;
+    bool timings = false;
     std::string until;
     std::string out;
     bool help = false;
@@ -95,6 +98,10 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
         }
         if (a == "--yes") {
             o.yes = true;
+            continue;
+        }
+        if (a == "--timings") {
+            o.timings = true;
             continue;
         }
         if (a.rfind("--", 0) != 0)
@@ -221,6 +228,20 @@ bool writeOutputs(Workspace& ws, const std::string& dir, std::ostream& err)
 
 } // namespace
 
+std::string TimingsText(const std::vector<std::pair<std::string, double>>& timings)
+{
+    std::string text = "Step timings (wall clock, seconds):\n";
+    double total = 0;
+    char line[64];
+    for (const auto& [name, seconds] : timings) {
+        std::snprintf(line, sizeof line, "  %-15s %8.3f\n", name.c_str(), seconds);
+        text += line;
+        total += seconds;
+    }
+    std::snprintf(line, sizeof line, "  %-15s %8.3f\n", "total", total);
+    return text + line;
+}
+
 std::string UsageText()
 {
     return "Usage: vellmark-cli [options]\n"
@@ -248,6 +269,7 @@ std::string UsageText()
            "  --out DIR                 write every valid map into DIR\n"
            "  --export NAME --mod-dir DIR   then export the mod into DIR, the game's mod folder\n"
            "  --colour-dds FILE         the DDS colour map to export (default: the generated one)\n"
+           "  --timings                 after the run, print each step's wall time on standard output\n"
            "\n"
            "Exit status: 0 every step ran, 2 a step refused or left its map invalid or the export\n"
            "failed, 1 wrong options.\n" +
@@ -356,6 +378,14 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
          [&] { return ws.TerrainMapValid; }},
     };
 
+    // Wall time of each step that ran, for --timings.
+    std::vector<std::pair<std::string, double>> timings;
+    const auto timed = [&timings](const std::string& name, const std::function<void()>& run) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        timings.emplace_back(name, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    };
+
     int status = 0;
     for (const Step& step : steps) {
         if (!step.wanted(o)) {
@@ -368,7 +398,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             status = 2;
             break;
         }
-        if (!RunHandler(ws, handlerOfStep(step.name), step.run) || !step.valid()) {
+        bool ran = false;
+        timed(step.name, [&] { ran = RunHandler(ws, handlerOfStep(step.name), step.run); });
+        if (!ran || !step.valid()) {
             err << "vellmark-cli: the " << step.name << " step left its map invalid" << std::endl;
             status = 2;
             break;
@@ -377,8 +409,12 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             break;
     }
 
-    if (!o.out.empty() && !writeOutputs(ws, o.out, err))
-        status = 2;
+    if (!o.out.empty()) {
+        bool written = false;
+        timed("out", [&] { written = writeOutputs(ws, o.out, err); });
+        if (!written)
+            status = 2;
+    }
 
     // The export follows the last step that ran, when every step succeeded.
     if (status == 0 && o.has("export")) {
@@ -387,9 +423,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             ws.form.setText("TextBoxExportPath", o.get("colour-dds"));
         ws.ModFolder = o.get("mod-dir");
         bool exported = false;
-        if (!RunHandler(ws, handlerOfStep("export"), [&] { exported = ExportToGame(ws); }) || !exported)
+        bool ran = false;
+        timed("export", [&] { ran = RunHandler(ws, handlerOfStep("export"), [&] { exported = ExportToGame(ws); }); });
+        if (!ran || !exported)
             status = 2;
     }
+    if (o.timings)
+        out << TimingsText(timings);
     return status;
 }
 

@@ -40,5 +40,41 @@ TEST(RunnerOptions, HelpAndWrongOptions)
     }
 }
 
+// --timings lists each step that ran, in order, with the total; without it
+// the run prints nothing on standard output.
+TEST(RunnerOptions, TimingsListTheStepsThatRan)
+{
+    for (bool timings : {false, true}) {
+        std::vector<std::string> args = {"--until", "terrain-input"};
+        if (timings)
+            args.push_back("--timings");
+        std::ostringstream out, err;
+        ASSERT_EQ(RunCommandLine(args, out, err), 0) << err.str();
+        const std::string text = out.str();
+        if (!timings) {
+            EXPECT_EQ(text, "");
+            continue;
+        }
+        const std::size_t land = text.find("\n  land ");
+        const std::size_t terrain = text.find("\n  terrain-input ");
+        const std::size_t total = text.find("\n  total ");
+        ASSERT_NE(land, std::string::npos) << text;
+        ASSERT_NE(terrain, std::string::npos) << text;
+        ASSERT_NE(total, std::string::npos) << text;
+        EXPECT_LT(land, terrain);
+        EXPECT_LT(terrain, total);
+        EXPECT_EQ(text.find("provinces"), std::string::npos) << text;
+    }
+}
+
+TEST(RunnerOptions, TimingsTableAddsUpTheSteps)
+{
+    EXPECT_EQ(TimingsText({{"land", 0.25}, {"export", 1.5}}),
+              "Step timings (wall clock, seconds):\n"
+              "  land               0.250\n"
+              "  export             1.500\n"
+              "  total              1.750\n");
+}
+
 } // namespace
 } // namespace vm::cli
