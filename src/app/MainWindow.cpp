@@ -393,7 +393,7 @@ void MainWindow::ExportToGame_Pressed()
 
 void MainWindow::CheckMod_Pressed()
 {
-    run([&] { vm::CheckMod_Pressed(ws); });
+    run(__func__, [&] { vm::CheckMod_Pressed(ws); });
 }
 
 void MainWindow::DisplayImage(cv::Mat Src, QLabel* DisplayWindow, bool Valid)

@@ -81,6 +81,7 @@ HandlerStep StepOfHandler(const std::string& handler)
         {"ButtonTerrainMapOpenFile_Pressed", {"Terrain Map", nullptr}},
         {"ExportOpenFile_Pressed", {"Export to Game", nullptr}},
         {"ExportToGame_Pressed", {"Export to Game", nullptr}},
+        {"CheckMod_Pressed", {"Check Mod", nullptr}},
     };
     const auto it = table.find(handler);
     if (it != table.end())
