@@ -121,11 +121,11 @@ BENCHMARK(BM_ImportDefinitions)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmar
 // one nearest-position search per pixel.
 void timeUrbanMarks(benchmark::State& state, bool perPixel)
 {
-    if (world().land.empty()) {
+    Workspace& ws = generated(worldOf(state));
+    if (!ws.ProvinceMapValid) {
         state.SkipWithError("the sample world is missing");
         return;
     }
-    Workspace& ws = generated();
     const cv::Mat urban(ws.LandMap.size(), CV_8UC3, cv::Scalar(colour::Urban[0], colour::Urban[1], colour::Urban[2]));
     for (auto _ : state) {
         ProvList list = ws.LandProvinces;
@@ -146,12 +146,12 @@ void BM_UrbanMarks_Blocks(benchmark::State& state)
 {
     timeUrbanMarks(state, false);
 }
-BENCHMARK(BM_UrbanMarks_Blocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_UrbanMarks_Blocks)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
 void BM_UrbanMarks_PerPixel(benchmark::State& state)
 {
     timeUrbanMarks(state, true);
 }
-BENCHMARK(BM_UrbanMarks_PerPixel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_UrbanMarks_PerPixel)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 } // namespace
