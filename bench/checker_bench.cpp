@@ -10,6 +10,7 @@
 #include "states/States.h"
 #include "support/CheckerMods.h"
 #include "support/FakeUserInterface.h"
+#include "support/RealisticWorld.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
@@ -21,23 +22,21 @@ namespace {
 
 using namespace vm;
 
-// Writes the sample world's mod once; returns its folder (empty on failure).
+int world = 0; // of the running benchmark (arg 0: the sample world, 1: the realistic world)
+
+// Writes the world's mod once; returns its folder (empty on failure).
 const std::string& sampleMod()
 {
-    static std::string folder;
-    static bool done = false;
-    if (done)
+    static std::string folders[2];
+    static bool dones[2] = {false, false};
+    std::string& folder = folders[world];
+    if (dones[world])
         return folder;
-    done = true;
+    dones[world] = true;
     test::FakeUserInterface ui;
     Workspace ws(ui);
-    ws.LandMap = cv::imread(ReferencePath("Samples/land.png"), cv::IMREAD_COLOR);
-    ws.TerrainInput = cv::imread(ReferencePath("Samples/terrain_input.png"), cv::IMREAD_COLOR);
-    ws.LandMapValid = !ws.LandMap.empty();
-    ws.TerrainInputValid = !ws.TerrainInput.empty();
-    if (!ws.LandMapValid)
+    if (!test::LoadBenchWorld(ws, static_cast<test::BenchWorld>(world)))
         return folder;
-    ProvSizeMerc_Pressed(ws);
     GenerateProvinces_Pressed(ws);
     ButtonGenerateStates_Pressed(ws);
     if (!ws.ProvinceMapValid || !ws.StatesValid)
@@ -112,6 +111,7 @@ void addCounters(benchmark::State& state, const std::vector<check::Finding>& fin
 
 void BM_CheckMod(benchmark::State& state)
 {
+    world = static_cast<int>(state.range(0));
     const std::string& mod = sampleMod();
     if (mod.empty()) {
         state.SkipWithError("the sample world's mod could not be made");
@@ -125,11 +125,12 @@ void BM_CheckMod(benchmark::State& state)
     check::ReadWholeFile(mod + "/map/definition.csv", text, 1 << 30);
     state.counters["provinces"] = static_cast<double>(check::SplitLines(text).size() - 1);
 }
-BENCHMARK(BM_CheckMod)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_CheckMod)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
 // Baseline: reading provinces.bmp alone, which every check must do.
 void BM_CheckModBaselineReadProvinces(benchmark::State& state)
 {
+    world = static_cast<int>(state.range(0));
     const std::string& mod = sampleMod();
     if (mod.empty()) {
         state.SkipWithError("the sample world's mod could not be made");
@@ -141,10 +142,11 @@ void BM_CheckModBaselineReadProvinces(benchmark::State& state)
         benchmark::DoNotOptimize(check::ReadBmpFile(mod + "/map/provinces.bmp", bmp, true, 1ull << 30, status));
     }
 }
-BENCHMARK(BM_CheckModBaselineReadProvinces)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_CheckModBaselineReadProvinces)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
 void BM_DrawErrorMap(benchmark::State& state)
 {
+    world = static_cast<int>(state.range(0));
     const std::string& mod = sampleMod();
     if (mod.empty()) {
         state.SkipWithError("the sample world's mod could not be made");
@@ -154,6 +156,6 @@ void BM_DrawErrorMap(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(check::DrawErrorMap(check));
 }
-BENCHMARK(BM_DrawErrorMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_DrawErrorMap)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "gamefiles/GameBitmaps.h"
 #include "imaging/Palettes.h"
 #include "support/FakeUserInterface.h"
+#include "support/RealisticWorld.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
@@ -24,13 +25,13 @@ struct BitmapWorld {
     vm::Workspace ws{ui};
     std::string path = (fs::temp_directory_path() / "vellmark-bench-indexed.bmp").string();
 
-    BitmapWorld()
+    explicit BitmapWorld(vm::test::BenchWorld which)
     {
-        ws.LandMap = cv::imread(vm::ReferencePath("Samples/land.png"), cv::IMREAD_COLOR);
-        const cv::Mat input = cv::imread(vm::ReferencePath("Samples/terrain_input.png"), cv::IMREAD_COLOR);
-        ws.LandMapValid = !ws.LandMap.empty() && input.size() == ws.LandMap.size();
+        path += vm::test::BenchWorldName(which);
+        ws.LandMapValid = vm::test::LoadBenchWorld(ws, which);
         if (!ws.LandMapValid)
             return;
+        const cv::Mat input = ws.TerrainInput;
         ws.TerrainMap = cv::Mat(input.size(), CV_8UC3);
         for (int y = 0; y < input.rows; ++y)
             for (int x = 0; x < input.cols; ++x) {
@@ -43,15 +44,19 @@ struct BitmapWorld {
     ~BitmapWorld() { fs::remove(path); }
 };
 
-BitmapWorld& world()
+// Arg 0: the sample world; 1: the realistic world.
+BitmapWorld& world(const benchmark::State& state)
 {
-    static BitmapWorld w;
-    return w;
+    static BitmapWorld sample(vm::test::BenchWorld::Sample);
+    if (state.range(0) == 0)
+        return sample;
+    static BitmapWorld realistic(vm::test::BenchWorld::Realistic);
+    return realistic;
 }
 
 void BM_SaveTerrainBmp(benchmark::State& state)
 {
-    BitmapWorld& w = world();
+    BitmapWorld& w = world(state);
     if (!w.ws.LandMapValid) {
         state.SkipWithError("the sample world could not be read");
         return;
@@ -60,27 +65,27 @@ void BM_SaveTerrainBmp(benchmark::State& state)
         if (!vm::SaveTerrainBmp(w.ws, w.path))
             state.SkipWithError("not written");
 }
-BENCHMARK(BM_SaveTerrainBmp)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+BENCHMARK(BM_SaveTerrainBmp)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 
 void BM_SaveBlankRiverMap(benchmark::State& state)
 {
-    BitmapWorld& w = world();
+    BitmapWorld& w = world(state);
     for (auto _ : state)
         if (!vm::SaveBlankRiverMap(w.ws, w.path))
             state.SkipWithError("not written");
 }
-BENCHMARK(BM_SaveBlankRiverMap)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+BENCHMARK(BM_SaveBlankRiverMap)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 
 // Disk speed: the same number of bytes written in one go.
 void BM_WriteSameBytes(benchmark::State& state)
 {
-    BitmapWorld& w = world();
+    BitmapWorld& w = world(state);
     const std::vector<char> bytes(1078 + static_cast<std::size_t>(w.ws.LandMap.total()), 7);
     for (auto _ : state) {
         std::ofstream out(w.path, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 }
-BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+BENCHMARK(BM_WriteSameBytes)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 
 } // namespace
