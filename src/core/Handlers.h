@@ -20,6 +20,11 @@ bool RequireLandMap(Workspace& ws);
 bool RequireLandSize(Workspace& ws, const cv::Mat& map, const std::string& mapTitle,
                      const std::string& tab);
 
+// The guards of the river and terrain map generators, in their order: land
+// map, terrain input, height map and province map valid, then every one of
+// them of the land map's size.
+bool RequireLandTerrainHeightProvinces(Workspace& ws);
+
 // The loader pattern's first steps: the dropped path, or one asked for with an
 // open dialog in GlobalPath. Empty when the user cancels.
 std::string PathOrAsk(Workspace& ws, const std::string& DragPath, const std::string& caption,

@@ -290,16 +290,7 @@ void showRiverMap(Workspace& ws)
 
 bool inputsReady(Workspace& ws, bool keepRivers)
 {
-    return RequireLandMap(ws) &&
-           Require(ws, ws.TerrainInputValid, "Terrain Map Error",
-                   "Terrain map required. Go to the Terrain Input tab and load a valid file.") &&
-           Require(ws, ws.HeightMapValid, "Height Map Error",
-                   "Height map required. Go to the Height Map tab and load/generate a valid file.") &&
-           Require(ws, ws.ProvinceMapValid, "Province Map Error",
-                   "Province map required. Go to the Province Map tab and load/generate a valid file.") &&
-           RequireLandSize(ws, ws.TerrainInput, "Terrain Map", "Terrain Input") &&
-           RequireLandSize(ws, ws.HeightMap, "Height Map", "Height Map") &&
-           RequireLandSize(ws, ws.ProvinceMap, "Province Map", "Province Map") &&
+    return RequireLandTerrainHeightProvinces(ws) &&
            (!keepRivers || RequireLandSize(ws, ws.RiverMap, "River Map", "River Map"));
 }
 
