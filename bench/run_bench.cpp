@@ -39,6 +39,23 @@ const test::ScratchDir& inputs()
     return dir;
 }
 
+// The realistic world itself: how long it takes to draw and what it holds.
+void BM_DrawRealisticWorld(benchmark::State& state)
+{
+    for (auto _ : state) {
+        // Drawn once; the first iteration times the drawing.
+        benchmark::DoNotOptimize(test::RealisticWorld().land.data);
+    }
+    const test::RealisticWorldMaps& w = test::RealisticWorld();
+    state.counters["land_share"] = w.landShare;
+    state.counters["islands"] = w.islands;
+    state.counters["islands_under_100"] = w.smallIslands;
+    state.counters["lakes"] = w.lakes;
+    state.counters["lakes_under_100"] = w.smallLakes;
+    state.counters["regions"] = w.regions;
+}
+BENCHMARK(BM_DrawRealisticWorld)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_WholeRun(benchmark::State& state)
 {
 #if defined(__unix__)
@@ -90,22 +107,5 @@ BENCHMARK(BM_WholeRun)
     ->Iterations(1)
     ->Repetitions(5)
     ->UseRealTime();
-
-// The realistic world itself: how long it takes to draw and what it holds.
-void BM_DrawRealisticWorld(benchmark::State& state)
-{
-    for (auto _ : state) {
-        // Drawn once; the first iteration times the drawing.
-        benchmark::DoNotOptimize(test::RealisticWorld().land.data);
-    }
-    const test::RealisticWorldMaps& w = test::RealisticWorld();
-    state.counters["land_share"] = w.landShare;
-    state.counters["islands"] = w.islands;
-    state.counters["islands_under_100"] = w.smallIslands;
-    state.counters["lakes"] = w.lakes;
-    state.counters["lakes_under_100"] = w.smallLakes;
-    state.counters["regions"] = w.regions;
-}
-BENCHMARK(BM_DrawRealisticWorld)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
