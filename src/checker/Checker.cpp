@@ -305,6 +305,26 @@ private:
         return it == byId_.end() ? -1 : it->second;
     }
 
+    // One item of a provinces={ } list in a state or region file: its index,
+    // or -1 after reporting an item that is no id (parseRule) or an id that
+    // definition.csv does not define. loc is where the item stands.
+    int listedProvince(const ScriptNode& item, const std::string& file, const char* parseRule,
+                       const std::string& owner, long long& pid, Loc& loc, int state = -1)
+    {
+        loc = inFile(file, item.line);
+        if (!ParseInteger(item.value, pid) || !item.key.empty()) {
+            report(Level::Error, parseRule, file + ": \"" + item.value + "\" in provinces={ } is not a province id", loc);
+            return -1;
+        }
+        loc.state = state;
+        loc.provinces = {static_cast<int>(pid)};
+        const int idx = lookupId(pid);
+        if (idx < 0)
+            report(Level::Error, "province-unknown",
+                   owner + " names province " + std::to_string(pid) + ", which definition.csv does not define", loc);
+        return idx;
+    }
+
     std::string provinceName(int idx) const
     {
         const Province& p = provs_[idx];
@@ -1271,22 +1291,11 @@ private:
         if (provinces)
             for (const ScriptNode& item : provinces->children) {
                 long long pid = 0;
-                if (!ParseInteger(item.value, pid) || !item.key.empty()) {
-                    report(Level::Error, "state-parse",
-                           file + ": \"" + item.value + "\" in provinces={ } is not a province id", inFile(file, item.line));
+                Loc loc;
+                const int idx = listedProvince(item, file, "state-parse", "State " + std::to_string(s.id), pid, loc,
+                                               static_cast<int>(s.id));
+                if (idx < 0)
                     continue;
-                }
-                const int idx = lookupId(pid);
-                Loc loc = inFile(file, item.line);
-                loc.state = static_cast<int>(s.id);
-                loc.provinces = {static_cast<int>(pid)};
-                if (idx < 0) {
-                    report(Level::Error, "province-unknown",
-                           "State " + std::to_string(s.id) + " names province " + std::to_string(pid) +
-                               ", which definition.csv does not define",
-                           loc);
-                    continue;
-                }
                 Province& p = provs_[idx];
                 if (p.state >= 0) {
                     multiState_.insert(idx);
@@ -1457,21 +1466,11 @@ private:
         if (const ScriptNode* provinces = definitionsRead_ ? node.find("provinces") : nullptr)
             for (const ScriptNode& item : provinces->children) {
                 long long pid = 0;
-                if (!ParseInteger(item.value, pid) || !item.key.empty()) {
-                    report(Level::Error, "region-parse",
-                           file + ": \"" + item.value + "\" in provinces={ } is not a province id", inFile(file, item.line));
+                Loc loc;
+                const int idx = listedProvince(item, file, "region-parse", "Strategic region " + std::to_string(g.id),
+                                               pid, loc);
+                if (idx < 0)
                     continue;
-                }
-                const int idx = lookupId(pid);
-                Loc loc = inFile(file, item.line);
-                loc.provinces = {static_cast<int>(pid)};
-                if (idx < 0) {
-                    report(Level::Error, "province-unknown",
-                           "Strategic region " + std::to_string(g.id) + " names province " + std::to_string(pid) +
-                               ", which definition.csv does not define",
-                           loc);
-                    continue;
-                }
                 Province& p = provs_[idx];
                 if (p.region >= 0) {
                     report(Level::Error, "province-two-regions",

@@ -36,47 +36,58 @@ constexpr std::int64_t kMaxSide = 1 << 16;
 
 } // namespace
 
-ReadStatus ReadWholeFile(const std::string& path, std::string& bytes, std::uint64_t maxBytes)
+namespace {
+
+// Opens path and tells its size, leaving the stream at its start.
+ReadStatus openSized(const std::string& path, std::ifstream& in, std::uint64_t& size)
 {
-    bytes.clear();
-    std::ifstream in(path, std::ios::binary);
+    in.open(path, std::ios::binary);
     if (!in)
         return ReadStatus::Missing;
     in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0)
+    const std::streamoff end = in.tellg();
+    if (end < 0)
         return ReadStatus::Unreadable;
-    if (static_cast<std::uint64_t>(size) > maxBytes)
-        return ReadStatus::TooLarge;
+    size = static_cast<std::uint64_t>(end);
     in.seekg(0, std::ios::beg);
-    bytes.resize(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(&bytes[0], size)) {
-        bytes.clear();
-        return ReadStatus::Unreadable;
-    }
     return ReadStatus::Ok;
 }
 
-ReadStatus ReadFileStart(const std::string& path, std::string& bytes, std::size_t count, std::uint64_t& fileSize)
+// Reads the first n bytes of an opened stream into bytes.
+ReadStatus readStart(std::ifstream& in, std::string& bytes, std::size_t n)
 {
-    bytes.clear();
-    fileSize = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return ReadStatus::Missing;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        return ReadStatus::Unreadable;
-    fileSize = static_cast<std::uint64_t>(size);
-    in.seekg(0, std::ios::beg);
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, count));
     bytes.resize(n);
     if (n > 0 && !in.read(&bytes[0], static_cast<std::streamsize>(n))) {
         bytes.clear();
         return ReadStatus::Unreadable;
     }
     return ReadStatus::Ok;
+}
+
+} // namespace
+
+ReadStatus ReadWholeFile(const std::string& path, std::string& bytes, std::uint64_t maxBytes)
+{
+    bytes.clear();
+    std::ifstream in;
+    std::uint64_t size = 0;
+    const ReadStatus opened = openSized(path, in, size);
+    if (opened != ReadStatus::Ok)
+        return opened;
+    if (size > maxBytes)
+        return ReadStatus::TooLarge;
+    return readStart(in, bytes, static_cast<std::size_t>(size));
+}
+
+ReadStatus ReadFileStart(const std::string& path, std::string& bytes, std::size_t count, std::uint64_t& fileSize)
+{
+    bytes.clear();
+    fileSize = 0;
+    std::ifstream in;
+    const ReadStatus opened = openSized(path, in, fileSize);
+    if (opened != ReadStatus::Ok)
+        return opened;
+    return readStart(in, bytes, static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, count)));
 }
 
 bool HasUtf8Bom(const std::string& text)

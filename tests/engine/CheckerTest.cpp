@@ -105,7 +105,7 @@ std::string outer(const std::string& mod)
     return mod + ".mod";
 }
 
-// "id;r;g;b;" of a province of the spec.
+// "id;r;g;b;" of a province of the fixture mod.
 std::string defStart(const ModSpec& spec, int id)
 {
     const cv::Vec3b c = spec.defs[id - 1].colour;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vm {
@@ -222,10 +223,7 @@ TEST_F(ExportTest, LinkedModIsNotFollowed)
     ws.ExportResolutionWarned = true;
     fs::create_directories(dir.file("elsewhere"));
     std::ofstream(dir.file("elsewhere/precious.txt")) << "precious";
-    std::error_code ec;
-    fs::create_directory_symlink(dir.file("elsewhere"), mod(), ec);
-    if (ec)
-        GTEST_SKIP() << "no symbolic links here";
+    fs::create_directory_symlink(dir.file("elsewhere"), mod());
     ui.answers = {true};
     EXPECT_TRUE(ExportToGame(ws));
     EXPECT_FALSE(fs::is_symlink(mod()));
@@ -273,15 +271,34 @@ TEST_F(ExportTest, FailedWritesAreReported)
     EXPECT_TRUE(fs::is_regular_file(mod("/map/definition.csv"))); // the rest is still written
 }
 
+// A game mod folder the user may not write into: nothing is called a success.
+// Root writes anywhere, so as root the export runs in a child that has given up
+// its rights.
 TEST_F(ExportTest, ReadOnlyModFolder)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
     ws.ExportResolutionWarned = true;
-    fs::permissions(dir.file("mod"), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(ExportToGame(ws));
+    fs::permissions(dir.file("mod"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    auto exportRefused = [&] {
+        return !ExportToGame(ws) && ui.titles() == std::vector<std::string>{"Export Error"};
+    };
+    bool refused = false;
+    if (geteuid() != 0) {
+        refused = exportRefused();
+    } else {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+            _exit(dropped && exportRefused() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        refused = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
     fs::permissions(dir.file("mod"), fs::perms::owner_all);
-    EXPECT_EQ(ui.titles(), std::vector<std::string>{"Export Error"});
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(fs::is_empty(dir.file("mod")));
 }
 
 TEST_F(ExportTest, MissingModFolder)

@@ -17,6 +17,18 @@
 
 namespace {
 
+// The presses the runner makes from the land map to the colour map.
+void PressThroughColourMap(MainWindow& window, const std::string& land, const std::string& terrain)
+{
+    window.LandMapLoad_Pressed(QString::fromLocal8Bit(land.c_str()));
+    window.TerrainLoad_Pressed(QString::fromLocal8Bit(terrain.c_str()));
+    window.ProvSizeMerc_Pressed();
+    window.GenerateProvinces_Pressed();
+    window.ButtonGenerateStates_Pressed();
+    window.HeightMapGenerate_Pressed();
+    window.ButtonGenerateColourMapTerrain_Pressed();
+}
+
 TEST(WindowRunnerParity, SamePressesGiveTheSameFiles)
 {
     vm::test::ScratchDir dir;
@@ -34,13 +46,7 @@ TEST(WindowRunnerParity, SamePressesGiveTheSameFiles)
     guitest::FakeWindow w;
     MainWindow& window = *w.window;
     window.findChild<QSlider*>("SliderStateSize")->setValue(3);
-    window.LandMapLoad_Pressed(QString::fromLocal8Bit(land.c_str()));
-    window.TerrainLoad_Pressed(QString::fromLocal8Bit(terrain.c_str()));
-    window.ProvSizeMerc_Pressed();
-    window.GenerateProvinces_Pressed();
-    window.ButtonGenerateStates_Pressed();
-    window.HeightMapGenerate_Pressed();
-    window.ButtonGenerateColourMapTerrain_Pressed();
+    PressThroughColourMap(window, land, terrain);
 
     vm::Workspace& ws = window.workspace();
     ASSERT_TRUE(ws.ColourMapValid);
@@ -109,13 +115,7 @@ TEST(WindowRunnerParity, WholePipelineGivesTheSameMod)
     MainWindow& window = *w.window;
     window.findChild<QSlider*>("SliderStateSize")->setValue(3);
     window.findChild<QSpinBox*>("NumberOfRivers")->setValue(12);
-    window.LandMapLoad_Pressed(QString::fromLocal8Bit(land.c_str()));
-    window.TerrainLoad_Pressed(QString::fromLocal8Bit(terrain.c_str()));
-    window.ProvSizeMerc_Pressed();
-    window.GenerateProvinces_Pressed();
-    window.ButtonGenerateStates_Pressed();
-    window.HeightMapGenerate_Pressed();
-    window.ButtonGenerateColourMapTerrain_Pressed();
+    PressThroughColourMap(window, land, terrain);
     window.ButtonGenerateRiverMap_Pressed();
     window.ButtonGenerateTerrain_Pressed();
     w.fake.paths = {dir.file("window_rivers.bmp")};
