@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <set>
 #include <system_error>
@@ -61,6 +62,15 @@ struct StateInfo {
     bool hasManpower = false;
     double manpower = 0;
     bool hasCategory = false;
+};
+
+// A script file of a folder, read and parsed.
+struct ScriptFile {
+    std::string file;
+    bool read = false;
+    bool bom = false;
+    std::string problem;
+    ScriptNode root;
 };
 
 struct RegionInfo {
@@ -141,6 +151,11 @@ public:
 
     ModCheck run()
     {
+        // The state and region files are read and parsed beside the bitmap
+        // checks; what they hold is judged in the usual order afterwards.
+        std::future<std::pair<std::vector<ScriptFile>, std::vector<ScriptFile>>> scripts = std::async([this] {
+            return std::make_pair(parseScripts("history/states"), parseScripts("map/strategicregions"));
+        });
         step(0);
         checkDescriptor();
         readContinents();
@@ -163,9 +178,10 @@ public:
         checkOtherBitmaps();
         checkColourMap();
         step(85);
-        readStates();
+        auto [stateFiles, regionFiles] = scripts.get();
+        readStates(stateFiles);
         checkLocalisation();
-        readRegions();
+        readRegions(regionFiles);
         step(90);
         checkBuildings();
         checkWeatherPositions();
@@ -272,6 +288,24 @@ private:
     bool readText(const std::string& relative, std::string& text)
     {
         return ReadWholeFile(path(relative), text, kMaxTextBytes) == ReadStatus::Ok;
+    }
+
+    // The .txt files of a folder of the mod, in order, each read and parsed.
+    std::vector<ScriptFile> parseScripts(const std::string& folder) const
+    {
+        std::vector<ScriptFile> out;
+        for (const std::string& file : filesIn(folder, ".txt", false)) {
+            ScriptFile f;
+            f.file = file;
+            std::string text;
+            f.read = ReadWholeFile(path(file), text, kMaxTextBytes) == ReadStatus::Ok;
+            if (f.read) {
+                f.bom = HasUtf8Bom(text);
+                f.problem = ParseScript(text, f.root);
+            }
+            out.push_back(std::move(f));
+        }
+        return out;
     }
 
     // Sorted regular files with the extension in a folder of the mod.
@@ -1201,37 +1235,34 @@ private:
     }
 
     // ---- states ----
-    void readStates()
+    void readStates(const std::vector<ScriptFile>& files)
     {
-        const std::vector<std::string> files = filesIn("history/states", ".txt", false);
         if (files.empty()) {
             report(Level::Error, "states-missing", "history/states holds no state files", inFile("history/states"));
             statesRead_ = false;
             return;
         }
         std::map<long long, int> byId;
-        for (const std::string& file : files) {
-            std::string text;
-            if (!readText(file, text)) {
+        for (const ScriptFile& f : files) {
+            const std::string& file = f.file;
+            if (!f.read) {
                 report(Level::Error, "state-parse", file + " cannot be read", inFile(file));
                 continue;
             }
-            if (HasUtf8Bom(text))
+            if (f.bom)
                 report(Level::Error, "state-bom",
                        file + " starts with a UTF-8 byte order mark: the game discards it (\"Unexpected token\")",
                        inFile(file, 1));
-            ScriptNode root;
-            const std::string problem = ParseScript(text, root);
-            if (!problem.empty())
-                report(Level::Error, "state-parse", file + ": " + problem, inFile(file));
+            if (!f.problem.empty())
+                report(Level::Error, "state-parse", file + ": " + f.problem, inFile(file));
             bool any = false;
-            for (const ScriptNode& node : root.children) {
+            for (const ScriptNode& node : f.root.children) {
                 if (node.key != "state" || !node.block)
                     continue;
                 any = true;
                 readState(file, node, byId);
             }
-            if (!any && problem.empty())
+            if (!any && f.problem.empty())
                 report(Level::Error, "state-parse", file + " holds no state={ } block", inFile(file));
         }
         // Ids 1..S without gaps.
@@ -1350,26 +1381,22 @@ private:
     }
 
     // ---- strategic regions ----
-    void readRegions()
+    void readRegions(const std::vector<ScriptFile>& files)
     {
-        const std::vector<std::string> files = filesIn("map/strategicregions", ".txt", false);
         if (files.empty())
             report(Level::Error, "regions-missing", "map/strategicregions holds no strategic region files",
                    inFile("map/strategicregions"));
         std::map<long long, int> byId;
-        for (const std::string& file : files) {
-            std::string text;
-            if (!readText(file, text)) {
-                report(Level::Error, "region-parse", file + " cannot be read", inFile(file));
+        for (const ScriptFile& f : files) {
+            if (!f.read) {
+                report(Level::Error, "region-parse", f.file + " cannot be read", inFile(f.file));
                 continue;
             }
-            ScriptNode root;
-            const std::string problem = ParseScript(text, root);
-            if (!problem.empty())
-                report(Level::Error, "region-parse", file + ": " + problem, inFile(file));
-            for (const ScriptNode& node : root.children)
+            if (!f.problem.empty())
+                report(Level::Error, "region-parse", f.file + ": " + f.problem, inFile(f.file));
+            for (const ScriptNode& node : f.root.children)
                 if (node.key == "strategic_region" && node.block)
-                    readRegion(file, node, byId);
+                    readRegion(f.file, node, byId);
         }
         if (files.empty() && !definitionsRead_)
             return;

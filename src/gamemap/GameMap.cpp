@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <numeric>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -141,16 +142,25 @@ std::vector<std::vector<int>> partition(const std::vector<int>& members, const G
             if (groupOf[nb.id] == -1)
                 frontier[g].push_back(nb.id);
 
+    // Groups that may still grow, smallest first (then lowest number). A
+    // frontier is cleaned of taken nodes only when its group is looked at; a
+    // group whose frontier runs empty can never grow again.
+    std::set<std::pair<int, int>> growing;
+    for (int g = 0; g < groups; ++g)
+        if (!frontier[g].empty())
+            growing.insert({size[g], g});
     int assigned = groups;
     while (assigned < n) {
         int chosen = -1;
-        for (int g = 0; g < groups; ++g) {
+        while (!growing.empty()) {
+            const int g = growing.begin()->second;
             std::vector<int>& f = frontier[g];
             f.erase(std::remove_if(f.begin(), f.end(), [&](int v) { return groupOf[v] != -1; }), f.end());
-            if (f.empty())
-                continue;
-            if (chosen < 0 || size[g] < size[chosen])
+            if (!f.empty()) {
                 chosen = g;
+                break;
+            }
+            growing.erase(growing.begin());
         }
         if (chosen < 0)
             break;
@@ -165,7 +175,8 @@ std::vector<std::vector<int>> partition(const std::vector<int>& members, const G
             }
         }
         groupOf[best] = chosen;
-        ++size[chosen];
+        growing.erase(growing.begin());
+        growing.insert({++size[chosen], chosen});
         ++assigned;
         for (const Neighbour& nb : graph[best])
             if (groupOf[nb.id] == -1)
@@ -391,24 +402,22 @@ void buildRegions(GameMap& gm)
             centre[i] = sum.centre(m.cols);
         }
         std::vector<std::size_t> seeds{0};
+        std::vector<double> toSeed(members.size()); // distance to the nearest seed so far
+        for (std::size_t i = 0; i < members.size(); ++i)
+            toSeed[i] = distance2(centre[i], centre[0], m.cols);
         while (static_cast<int>(seeds.size()) < k) {
             std::size_t best = 0;
             double bestD = -1;
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                double d = -1;
-                for (std::size_t s : seeds) {
-                    const double e = distance2(centre[i], centre[s], m.cols);
-                    if (d < 0 || e < d)
-                        d = e;
-                }
-                if (d > bestD) {
-                    bestD = d;
+            for (std::size_t i = 0; i < members.size(); ++i)
+                if (toSeed[i] > bestD) {
+                    bestD = toSeed[i];
                     best = i;
                 }
-            }
             if (bestD <= 0)
                 break;
             seeds.push_back(best);
+            for (std::size_t i = 0; i < members.size(); ++i)
+                toSeed[i] = std::min(toSeed[i], distance2(centre[i], centre[best], m.cols));
         }
         const std::size_t first = landRegions.size();
         landRegions.resize(first + seeds.size());
