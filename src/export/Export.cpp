@@ -254,19 +254,9 @@ bool ExportToGame(Workspace& ws)
         ws.ui.information("Export Error", "The mod folder could not be created:\n" + mod);
         return false;
     }
-    if (!CopyDirRecursive(ReferencePath("Blank Template"), mod, true))
+    const bool templateFailed = !CopyDirRecursive(ReferencePath("Blank Template"), mod, true);
+    if (templateFailed)
         failed.push_back("the mod template (" + ReferencePath("Blank Template") + ")");
-
-    const std::string states = join(join(mod, "history"), "states");
-    removePath(states);
-    if (!createFolder(states)) {
-        failed.push_back(states);
-    } else {
-        const int statesFailed = WriteStates(ws, (fs::path(states) / "").string());
-        if (statesFailed > 0)
-            failed.push_back(std::to_string(statesFailed) + " of " + std::to_string(ws.StateList.size()) +
-                             " state file(s) in " + states);
-    }
 
     // A link left where the descriptor goes must not be written through. The
     // launcher lists the descriptor beside the mod; the game also wants a copy
@@ -281,9 +271,10 @@ bool ExportToGame(Workspace& ws)
     const std::string terrain = join(map, "terrain");
     if (!createFolder(terrain))
         failed.push_back(terrain);
-    // The map bitmaps and the files worked out from the maps draw nothing and
-    // write different files: they are written side by side, and what failed
-    // is listed in the same order as one after the other.
+    // The state files and map bitmaps, and the files worked out from the maps,
+    // draw nothing and write different files: they are written side by side,
+    // and what failed is listed in the same order as one after the other.
+    std::vector<std::string> statesFailed;
     std::vector<std::string> mapFailed;
     std::vector<std::string> gameFailed;
     auto file = [&](const std::string& fileName, const std::function<bool(const std::string&)>& write) {
@@ -296,6 +287,16 @@ bool ExportToGame(Workspace& ws)
     };
     RunJobs({
         [&] {
+            const std::string states = join(join(mod, "history"), "states");
+            removePath(states);
+            if (!createFolder(states)) {
+                statesFailed.push_back(states);
+            } else {
+                const int count = WriteStates(ws, (fs::path(states) / "").string());
+                if (count > 0)
+                    statesFailed.push_back(std::to_string(count) + " of " + std::to_string(ws.StateList.size()) +
+                                           " state file(s) in " + states);
+            }
             file("provinces.bmp", [&](const std::string& p) { return writeImage(ws.ProvinceMap, p); });
             file("definition.csv", [&](const std::string& p) { return ExportDefinitions(ws, p); });
             file("heightmap.bmp", [&](const std::string& p) { return writeImage(ws.HeightMap, p); });
@@ -315,6 +316,8 @@ bool ExportToGame(Workspace& ws)
         // What else a new map needs to load: regions, weather, buildings, supply...
         [&] { gameFailed = WriteGameMapFiles(ws, mod); },
     });
+    // The states came first when written one after the other.
+    failed.insert(failed.begin() + (templateFailed ? 1 : 0), statesFailed.begin(), statesFailed.end());
     failed.insert(failed.end(), mapFailed.begin(), mapFailed.end());
     failed.insert(failed.end(), gameFailed.begin(), gameFailed.end());
 
