@@ -1,6 +1,8 @@
 // The whole run as the runner does it, on both worlds at 5632 x 2048: drop
 // the inputs, every step, export the mod with its files written. The runner
-// is started as its own process so its peak memory (ru_maxrss) is its own.
+// is started as its own process and reports its own peak memory (--timings):
+// the child's resource usage would also count this process, which it was
+// started from.
 #include "support/RealisticWorld.h"
 #include "support/ScratchDir.h"
 #include "core/Reference.h"
@@ -9,13 +11,13 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #if defined(__unix__)
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 extern char** environ;
 #endif
@@ -61,7 +63,8 @@ void BM_WholeRun(benchmark::State& state)
 #if defined(__unix__)
     const auto world = static_cast<test::BenchWorld>(state.range(0));
     test::ScratchDir mod;
-    std::vector<std::string> args = {VELLMARK_CLI, "--yes", "--export", "Bench", "--mod-dir", mod.file("")};
+    std::vector<std::string> args = {VELLMARK_CLI, "--yes", "--timings", "--export", "Bench", "--mod-dir",
+                                     mod.file("")};
     if (world == test::BenchWorld::Realistic) {
         const test::ScratchDir& in = inputs();
         args.insert(args.end(), {"--land", in.file("land.bmp"), "--terrain-input", in.file("terrain.bmp"),
@@ -75,7 +78,8 @@ void BM_WholeRun(benchmark::State& state)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    const std::string report = mod.file("timings.txt");
+    posix_spawn_file_actions_addopen(&quiet, 1, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     long peakKb = 0;
     for (auto _ : state) {
@@ -85,13 +89,21 @@ void BM_WholeRun(benchmark::State& state)
             break;
         }
         int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
+        waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("the run failed (run vellmark-cli by hand to see why)");
             break;
         }
-        peakKb = std::max(peakKb, static_cast<long>(usage.ru_maxrss));
+        std::ifstream timings(report);
+        long peakMb = -1;
+        for (std::string line; std::getline(timings, line);)
+            if (line.rfind("Peak memory: ", 0) == 0)
+                peakMb = std::stol(line.substr(13));
+        if (peakMb < 0) {
+            state.SkipWithError("the runner reported no peak memory");
+            break;
+        }
+        peakKb = std::max(peakKb, peakMb * 1024);
     }
     posix_spawn_file_actions_destroy(&quiet);
     state.counters["peak_MB"] = static_cast<double>(peakKb) / 1024.0;

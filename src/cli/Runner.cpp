@@ -5,6 +5,7 @@
 #include "colourmap/ColourMap.h"
 #include "core/DropRouting.h"
 #include "core/HandlerGuard.h"
+#include "core/Memory.h"
 #include "core/Handlers.h"
 #include "core/Reference.h"
 #include "core/Workspace.h"
@@ -269,7 +270,8 @@ std::string UsageText()
            "  --out DIR                 write every valid map into DIR\n"
            "  --export NAME --mod-dir DIR   then export the mod into DIR, the game's mod folder\n"
            "  --colour-dds FILE         the DDS colour map to export (default: the generated one)\n"
-           "  --timings                 after the run, print each step's wall time on standard output\n"
+           "  --timings                 after the run, print each step's wall time and the peak memory\n"
+           "                            on standard output\n"
            "\n"
            "Exit status: 0 every step ran, 2 a step refused or left its map invalid or the export\n"
            "failed, 1 wrong options.\n" +
@@ -428,8 +430,12 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         if (!ran || !exported)
             status = 2;
     }
-    if (o.timings)
+    if (o.timings) {
         out << TimingsText(timings);
+        const long long peak = PeakMemoryBytes();
+        if (peak >= 0)
+            out << "Peak memory: " << (peak + (1 << 19)) / (1 << 20) << " MB\n";
+    }
     return status;
 }
 

@@ -15,4 +15,8 @@ namespace vm {
 //   (GLIBC_TUNABLES; a value the user has set is left alone).
 void TuneMemory(char** argv);
 
+// The most memory this process has held at once since it started (or since
+// TuneMemory started it again), in bytes; -1 where the system does not say.
+long long PeakMemoryBytes();
+
 } // namespace vm

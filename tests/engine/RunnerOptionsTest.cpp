@@ -40,8 +40,8 @@ TEST(RunnerOptions, HelpAndWrongOptions)
     }
 }
 
-// --timings lists each step that ran, in order, with the total; without it
-// the run prints nothing on standard output.
+// --timings lists each step that ran, in order, with the total and the peak
+// memory; without it the run prints nothing on standard output.
 TEST(RunnerOptions, TimingsListTheStepsThatRan)
 {
     for (bool timings : {false, true}) {
@@ -64,6 +64,14 @@ TEST(RunnerOptions, TimingsListTheStepsThatRan)
         EXPECT_LT(land, terrain);
         EXPECT_LT(terrain, total);
         EXPECT_EQ(text.find("provinces"), std::string::npos) << text;
+#if defined(__linux__)
+        // The peak follows the table, as a whole number of megabytes.
+        const std::size_t peak = text.find("\nPeak memory: ");
+        ASSERT_NE(peak, std::string::npos) << text;
+        EXPECT_LT(total, peak);
+        EXPECT_GT(std::stol(text.substr(peak + 14)), 0) << text;
+        EXPECT_EQ(text.substr(text.size() - 4), " MB\n") << text;
+#endif
     }
 }
 
