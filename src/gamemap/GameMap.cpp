@@ -78,58 +78,35 @@ struct Accumulator {
     long long sumX = 0, sumX2 = 0, sumXs = 0, sumXs2 = 0, sumY = 0;
 };
 
-using Graph = std::vector<std::vector<Neighbour>>;
+} // namespace
 
-// Splits the connected nodes `members` (ascending) of graph into about
-// members / target groups, each connected: seeds far apart, then the smallest
-// group that can still grow takes its free neighbour nearest its seed; groups
-// smaller than minSize join the neighbouring group they share most border with.
-std::vector<std::vector<int>> partition(const std::vector<int>& members, const Graph& graph,
-                                        const std::vector<cv::Point2d>& centre, const std::vector<double>& weight,
-                                        int target, int minSize, int cols, std::vector<int>& groupOf)
+std::vector<int> FarthestSeeds(const std::vector<cv::Point2d>& points, int first, int k, int cols)
 {
-    const int n = static_cast<int>(members.size());
-    const int k = std::max(1, (n + target / 2) / target);
-    if (k == 1)
-        return {members};
-
-    CentreSum middle;
-    for (int v : members)
-        middle.add(centre[v].x, centre[v].y, weight[v], cols);
-    const cv::Point2d mid = middle.centre(cols);
-
-    std::vector<int> seeds;
-    std::vector<double> nearestSeed(members.size(), 0);
-    {
-        int best = 0;
-        double bestD = -1;
-        for (int i = 0; i < n; ++i) {
-            const double d = distance2(centre[members[i]], mid, cols);
-            if (d > bestD) {
-                bestD = d;
-                best = i;
-            }
-        }
-        seeds.push_back(members[best]);
-        for (int i = 0; i < n; ++i)
-            nearestSeed[i] = distance2(centre[members[i]], centre[members[best]], cols);
-    }
+    std::vector<int> seeds{first};
+    std::vector<double> nearest(points.size()); // distance to the nearest seed so far
+    for (std::size_t i = 0; i < points.size(); ++i)
+        nearest[i] = distance2(points[i], points[first], cols);
     while (static_cast<int>(seeds.size()) < k) {
         int best = -1;
         double bestD = -1;
-        for (int i = 0; i < n; ++i) {
-            if (nearestSeed[i] > bestD) {
-                bestD = nearestSeed[i];
+        for (int i = 0; i < static_cast<int>(points.size()); ++i)
+            if (nearest[i] > bestD) {
+                bestD = nearest[i];
                 best = i;
             }
-        }
         if (best < 0 || bestD <= 0)
             break;
-        seeds.push_back(members[best]);
-        for (int i = 0; i < n; ++i)
-            nearestSeed[i] = std::min(nearestSeed[i], distance2(centre[members[i]], centre[members[best]], cols));
+        seeds.push_back(best);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            nearest[i] = std::min(nearest[i], distance2(points[i], points[best], cols));
     }
+    return seeds;
+}
 
+void GrowGroups(const std::vector<int>& members, const Graph& graph, const std::vector<cv::Point2d>& centre,
+                const std::vector<int>& seeds, int cols, std::vector<int>& groupOf)
+{
+    const int n = static_cast<int>(members.size());
     const int groups = static_cast<int>(seeds.size());
     for (int v : members)
         groupOf[v] = -1;
@@ -182,6 +159,44 @@ std::vector<std::vector<int>> partition(const std::vector<int>& members, const G
             if (groupOf[nb.id] == -1)
                 frontier[chosen].push_back(nb.id);
     }
+}
+
+namespace {
+
+// Splits the connected nodes `members` (ascending) of graph into about
+// members / target groups, each connected: seeds far apart, then the smallest
+// group that can still grow takes its free neighbour nearest its seed; groups
+// smaller than minSize join the neighbouring group they share most border with.
+std::vector<std::vector<int>> partition(const std::vector<int>& members, const Graph& graph,
+                                        const std::vector<cv::Point2d>& centre, const std::vector<double>& weight,
+                                        int target, int minSize, int cols, std::vector<int>& groupOf)
+{
+    const int n = static_cast<int>(members.size());
+    const int k = std::max(1, (n + target / 2) / target);
+    if (k == 1)
+        return {members};
+
+    CentreSum middle;
+    for (int v : members)
+        middle.add(centre[v].x, centre[v].y, weight[v], cols);
+    const cv::Point2d mid = middle.centre(cols);
+
+    std::vector<cv::Point2d> points(members.size());
+    int first = 0;
+    double firstD = -1;
+    for (int i = 0; i < n; ++i) {
+        points[i] = centre[members[i]];
+        const double d = distance2(points[i], mid, cols);
+        if (d > firstD) {
+            firstD = d;
+            first = i;
+        }
+    }
+    std::vector<int> seeds;
+    for (int i : FarthestSeeds(points, first, k, cols))
+        seeds.push_back(members[i]);
+    GrowGroups(members, graph, centre, seeds, cols, groupOf);
+    const int groups = static_cast<int>(seeds.size());
 
     std::vector<std::vector<int>> result(groups);
     for (int v : members) {
@@ -401,24 +416,7 @@ void buildRegions(GameMap& gm)
                 sum.add(unitCentre[u].x, unitCentre[u].y, unitWeight[u], m.cols);
             centre[i] = sum.centre(m.cols);
         }
-        std::vector<std::size_t> seeds{0};
-        std::vector<double> toSeed(members.size()); // distance to the nearest seed so far
-        for (std::size_t i = 0; i < members.size(); ++i)
-            toSeed[i] = distance2(centre[i], centre[0], m.cols);
-        while (static_cast<int>(seeds.size()) < k) {
-            std::size_t best = 0;
-            double bestD = -1;
-            for (std::size_t i = 0; i < members.size(); ++i)
-                if (toSeed[i] > bestD) {
-                    bestD = toSeed[i];
-                    best = i;
-                }
-            if (bestD <= 0)
-                break;
-            seeds.push_back(best);
-            for (std::size_t i = 0; i < members.size(); ++i)
-                toSeed[i] = std::min(toSeed[i], distance2(centre[i], centre[best], m.cols));
-        }
+        const std::vector<int> seeds = FarthestSeeds(centre, 0, k, m.cols);
         const std::size_t first = landRegions.size();
         landRegions.resize(first + seeds.size());
         for (std::size_t i = 0; i < members.size(); ++i) {

@@ -40,6 +40,20 @@ struct Neighbour {
     int border; // pixel edges shared, across the seam too
 };
 
+using Graph = std::vector<std::vector<Neighbour>>; // index = node
+
+// Seeds far apart: first, then again and again the point farthest from every
+// seed so far (the lowest index on a tie), until there are k or every point
+// lies on a seed. Distances wrap left to right over cols. Returns indices.
+std::vector<int> FarthestSeeds(const std::vector<cv::Point2d>& points, int first, int k, int cols);
+
+// Grows one group from each seed over the connected nodes members: again and
+// again the smallest group that can still grow (the lowest number on a tie)
+// takes its free neighbour nearest its seed (the lowest node on a tie).
+// groupOf[node] becomes the group of each member, -1 where no seed reaches.
+void GrowGroups(const std::vector<int>& members, const Graph& graph, const std::vector<cv::Point2d>& centre,
+                const std::vector<int>& seeds, int cols, std::vector<int>& groupOf);
+
 struct Model {
     int cols = 0, rows = 0;
     int land = 0, sea = 0, lake = 0;  // ids 1..land, then sea, then lakes

@@ -6,6 +6,7 @@
 #include "provinces/Provinces.h"
 #include "states/States.h"
 #include "support/FakeUserInterface.h"
+#include "support/GameMapReference.h"
 #include "support/ScratchDir.h"
 #include "support/SmallWorld.h"
 #include "support/StateWorlds.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <sstream>
 
@@ -293,6 +295,63 @@ TEST(GameMapRegions, LakesAndSmallIslandsJoinLandRegions)
         EXPECT_GT(smallIslandStates, 0) << c->name << ": the world should have small islands";
         for (const auto& [region, hasBig] : regionHasBigLand)
             EXPECT_TRUE(hasBig || regionStates[region] >= 8) << c->name << ": region " << region + 1 << " is only small islands";
+    }
+}
+
+// Region seeds and growth match their plain forms on grid graphs with gaps
+// that wrap at the seam; whole-number centres make equal distances common.
+TEST(GameMapRegions, SeedsAndGrowthMatchThePlainForms)
+{
+    struct Case {
+        int w, h, keepPercent, k;
+        bool jitter, randomSeeds; // random seeds lie close: groups fight over nodes
+    };
+    const Case cases[] = {
+        {40, 25, 100, 30, false, false}, // full grid, many ties
+        {40, 25, 70, 30, false, false},  // gaps: some nodes no seed reaches
+        {60, 30, 85, 120, true, false},
+        {12, 6, 60, 100, false, false},  // more seeds asked for than there are points
+        {30, 20, 90, 1, false, false},   // one group
+        {40, 25, 100, 60, false, true},
+        {40, 25, 80, 200, true, true},
+    };
+    std::uint32_t state = 12345;
+    auto next = [&] { return (state = state * 1664525u + 1013904223u) >> 8; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " keep " + std::to_string(c.keepPercent) +
+                     " k " + std::to_string(c.k));
+        const int n = c.w * c.h, cols = c.w * 3;
+        std::vector<cv::Point2d> centre(n);
+        gamemap::Graph graph(n);
+        auto link = [&](int a, int b) {
+            if (static_cast<int>(next() % 100) < c.keepPercent) {
+                graph[a].push_back({b, 1});
+                graph[b].push_back({a, 1});
+            }
+        };
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const int id = y * c.w + x;
+                centre[id] = {x * 3 + (c.jitter ? static_cast<double>(next() % 100) / 100 : 0.0), y * 3.0};
+                link(id, y * c.w + (x + 1) % c.w);
+                if (y + 1 < c.h)
+                    link(id, id + c.w);
+            }
+        std::vector<int> members(n);
+        std::iota(members.begin(), members.end(), 0);
+
+        std::vector<int> seeds = gamemap::FarthestSeeds(centre, 0, c.k, cols);
+        EXPECT_EQ(seeds, test::ReferenceFarthestSeeds(centre, 0, c.k, cols));
+        if (c.randomSeeds) {
+            std::vector<int> order = members;
+            for (int i = n - 1; i > 0; --i)
+                std::swap(order[i], order[next() % (i + 1)]);
+            seeds.assign(order.begin(), order.begin() + c.k);
+        }
+        std::vector<int> fast(n, 7), plain(n, 7);
+        gamemap::GrowGroups(members, graph, centre, seeds, cols, fast);
+        test::ReferenceGrowGroups(members, graph, centre, seeds, cols, plain);
+        EXPECT_EQ(fast, plain);
     }
 }
 
