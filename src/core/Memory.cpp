@@ -56,7 +56,7 @@ long long PeakMemoryBytes()
     return -1;
 #elif defined(_WIN32)
     PROCESS_MEMORY_COUNTERS counters{};
-    if (K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
         return static_cast<long long>(counters.PeakWorkingSetSize);
     return -1;
 #elif defined(__APPLE__)
