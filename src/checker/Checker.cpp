@@ -1016,6 +1016,15 @@ private:
         return false;
     }
 
+    // Bitmaps the game reads only with the 40-byte information header.
+    void requireShortHeader(const std::string& file, const Bmp& bmp)
+    {
+        if (bmp.headerSize != 40)
+            report(Level::Error, "bitmap-header",
+                   file + " has a " + std::to_string(bmp.headerSize) + "-byte header; the game reads only the 40-byte one",
+                   inFile(file));
+    }
+
     // The base game's own files are 5632 x 2048: a missing file is drawn from them,
     // which breaks a map of another size.
     Level missingLevel() const { return W_ != 0 && (W_ != 5632 || H_ != 2048) ? Level::Error : Level::Warn; }
@@ -1032,10 +1041,7 @@ private:
                    inFile(file));
             return;
         }
-        if (bmp.headerSize != 40)
-            report(Level::Error, "bitmap-header",
-                   file + " has a " + std::to_string(bmp.headerSize) + "-byte header; the game reads only the 40-byte one",
-                   inFile(file));
+        requireShortHeader(file, bmp);
         if (!sameSize(file, bmp, Level::Error, "heightmap-format", W_, H_) || index_.empty())
             return;
         bool grey = bmp.palette.size() == 256;
@@ -1072,10 +1078,7 @@ private:
                    "Bitdepth of rivers.bmp is " + std::to_string(bmp.bitsPerPixel) + ", not 8", inFile(file));
             return;
         }
-        if (bmp.headerSize != 40)
-            report(Level::Error, "bitmap-header",
-                   file + " has a " + std::to_string(bmp.headerSize) + "-byte header; the game reads only the 40-byte one",
-                   inFile(file));
+        requireShortHeader(file, bmp);
         if (!sameSize(file, bmp, Level::Error, "rivers-format", W_, H_))
             return;
         static const cv::Vec3b kRiverPalette[12] = {
@@ -1149,11 +1152,9 @@ private:
                    inFile(file));
             return;
         }
-        if (headerStrict && bmp.headerSize != 40)
-            report(Level::Error, "bitmap-header",
-                   file + " has a " + std::to_string(bmp.headerSize) + "-byte header; the game reads only the 40-byte one",
-                   inFile(file));
-        else if (!headerStrict && bmp.headerSize != 40 && bmp.headerSize != 124)
+        if (headerStrict)
+            requireShortHeader(file, bmp);
+        else if (bmp.headerSize != 40 && bmp.headerSize != 124)
             report(Level::Error, "bitmap-header",
                    file + " has a " + std::to_string(bmp.headerSize) + "-byte header (40 or 124)", inFile(file));
         sameSize(file, bmp, level, rule, w, h);

@@ -476,10 +476,7 @@ public:
             ScriptNode child;
             child.line = tok_.line;
             if (tok_.kind == Token::Open) {
-                advance();
-                child.block = true;
-                const std::string problem = items(child, depth + 1, true);
-                node.children.push_back(std::move(child));
+                const std::string problem = block(node, child, depth);
                 if (!problem.empty())
                     return problem;
                 continue;
@@ -494,10 +491,7 @@ public:
             child.key = name.text;
             advance();
             if (tok_.kind == Token::Open) {
-                advance();
-                child.block = true;
-                const std::string problem = items(child, depth + 1, true);
-                node.children.push_back(std::move(child));
+                const std::string problem = block(node, child, depth);
                 if (!problem.empty())
                     return problem;
             } else if (tok_.kind == Token::Word || tok_.kind == Token::Text) {
@@ -511,6 +505,17 @@ public:
     }
 
 private:
+    // Reads the block that opens at "{" into child and adds child to node,
+    // as far as it could be read.
+    std::string block(ScriptNode& node, ScriptNode& child, int depth)
+    {
+        advance();
+        child.block = true;
+        const std::string problem = items(child, depth + 1, true);
+        node.children.push_back(std::move(child));
+        return problem;
+    }
+
     void advance() { tok_ = lex_.next(); }
     Lexer lex_;
     Token tok_{Token::End, "", 1};
