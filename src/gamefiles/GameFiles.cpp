@@ -38,11 +38,8 @@ void ButtonLoadRiverMap_Pressed(Workspace& ws, const std::string& DragPath)
     if (RequireLandMap(ws)) {
         const std::string path = PathOrAsk(ws, DragPath, "Open River Map", "24-bit Bitmap (*.bmp)");
         if (!path.empty()) {
-            ws.RiverMapValid = false;
-            if (LoadColourImage(ws, path, ws.RiverMap) && CheckInputSize(ws, ws.RiverMap)) {
-                CheckAndCorrectColours(ws.ui, ws.RiverMap, RiverPalette);
-                ws.RiverMapValid = true;
-            }
+            ws.RiverMapValid = false; // until the new file has loaded whole
+            ws.RiverMapValid = LoadPaletteMap(ws, path, ws.RiverMap, RiverPalette);
         }
     }
     ws.ui.showMap(ws.RiverMap, Display::RiverMap, ws.RiverMapValid);
@@ -52,11 +49,8 @@ void ButtonLoadRiverMap_Pressed(Workspace& ws, const std::string& DragPath)
 void LoadTerrainTexture(Workspace& ws, const std::string& DragPath)
 {
     if (RequireLandMap(ws) && !DragPath.empty()) {
-        ws.TerrainMapValid = false;
-        if (LoadColourImage(ws, DragPath, ws.TerrainMap) && CheckInputSize(ws, ws.TerrainMap)) {
-            CheckAndCorrectColours(ws.ui, ws.TerrainMap, TerrainMapPalette);
-            ws.TerrainMapValid = true;
-        }
+        ws.TerrainMapValid = false; // until the new file has loaded whole
+        ws.TerrainMapValid = LoadPaletteMap(ws, DragPath, ws.TerrainMap, TerrainMapPalette);
     }
     ws.ui.showMap(ws.TerrainMap, Display::TerrainMap, ws.TerrainMapValid);
 }

@@ -1,6 +1,8 @@
 #include "imaging/ColourCheck.h"
 
+#include "core/Handlers.h"
 #include "core/UserInterface.h"
+#include "core/Workspace.h"
 
 #include <string>
 
@@ -84,6 +86,14 @@ void CheckAndCorrectColours(UserInterface& ui, cv::Mat& map, const std::vector<c
                                              " invalid pixel(s) detected.\nAutomatic correction will be applied.");
         CorrectColour(map, palette);
     }
+}
+
+bool LoadPaletteMap(Workspace& ws, const std::string& path, cv::Mat& slot, const std::vector<cv::Vec3b>& palette)
+{
+    if (!LoadColourImage(ws, path, slot) || !CheckInputSize(ws, slot))
+        return false;
+    CheckAndCorrectColours(ws.ui, slot, palette);
+    return true;
 }
 
 } // namespace vm

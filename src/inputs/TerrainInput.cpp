@@ -11,11 +11,8 @@ void TerrainLoad_Pressed(Workspace& ws, const std::string& DragPath)
     if (RequireLandMap(ws)) {
         const std::string path = PathOrAsk(ws, DragPath, "Open Terrain Map", "24-bit Bitmap (*.bmp)");
         if (!path.empty()) {
-            ws.TerrainInputValid = false;
-            if (LoadColourImage(ws, path, ws.TerrainInput) && CheckInputSize(ws, ws.TerrainInput)) {
-                CheckAndCorrectColours(ws.ui, ws.TerrainInput, TerrainInputPalette);
-                ws.TerrainInputValid = true;
-            }
+            ws.TerrainInputValid = false; // until the new file has loaded whole
+            ws.TerrainInputValid = LoadPaletteMap(ws, path, ws.TerrainInput, TerrainInputPalette);
         }
     }
     ws.ui.showMap(ws.TerrainInput, Display::TerrainInput, ws.TerrainInputValid);
