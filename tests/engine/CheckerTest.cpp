@@ -85,6 +85,14 @@ void removeLines(const std::string& path, const std::string& part)
     WriteBytes(path, out);
 }
 
+// A grey map written as a 24-bit bitmap where an 8-bit one belongs.
+void writeAsColour(const std::string& path, const cv::Mat& grey)
+{
+    cv::Mat colour;
+    cv::cvtColor(grey, colour, cv::COLOR_GRAY2BGR);
+    WriteBytes(path, BmpBytes(colour));
+}
+
 void removeFile(const std::string& path)
 {
     ASSERT_TRUE(fs::remove(path)) << path;
@@ -312,22 +320,12 @@ std::vector<Row> brokenCopies()
         {"bitmap-header", E, nullptr,
          [](M m, const S& s) { WriteBytes(m + "/map/provinces.bmp", BmpBytes(s.provinces, {}, 0, 124)); }, {}},
         {"heightmap-format", E, nullptr,
-         [](M m, const S& s) {
-             cv::Mat colour;
-             cv::cvtColor(s.heightmap, colour, cv::COLOR_GRAY2BGR);
-             WriteBytes(m + "/map/heightmap.bmp", BmpBytes(colour));
-         },
-         {}},
+         [](M m, const S& s) { writeAsColour(m + "/map/heightmap.bmp", s.heightmap); }, {}},
         {"heightmap-palette", W, nullptr,
          [](M m, const S& s) { WriteBytes(m + "/map/heightmap.bmp", BmpBytes(s.heightmap, RiverPalette())); }, {}},
         {"heightmap-sea", W, [](S& s) { s.heightmap.at<uchar>(5, 5) = 100; }, nullptr, {}},
         {"rivers-format", E, nullptr,
-         [](M m, const S& s) {
-             cv::Mat colour;
-             cv::cvtColor(s.rivers, colour, cv::COLOR_GRAY2BGR);
-             WriteBytes(m + "/map/rivers.bmp", BmpBytes(colour));
-         },
-         {}},
+         [](M m, const S& s) { writeAsColour(m + "/map/rivers.bmp", s.rivers); }, {}},
         {"rivers-palette", W, nullptr,
          [](M m, const S& s) { WriteBytes(m + "/map/rivers.bmp", BmpBytes(s.rivers, RiverPalette(), 256)); }, {}},
         {"river-width", W, [](S& s) { s.rivers(cv::Rect(101, 105, 1, 2)).setTo(3); }, nullptr, {}},

@@ -7,6 +7,7 @@
 #include "support/ReliefReference.h"
 #include "support/ScratchDir.h"
 #include "support/SmallWorld.h"
+#include "support/MatCompare.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -16,20 +17,13 @@
 namespace vm {
 namespace {
 
+using test::S;
+using test::SameMat;
+
 using test::FakeUserInterface;
 namespace fs = std::filesystem;
 
 const cv::Vec4b SeaColour(142, 102, 79, 1);
-
-cv::Scalar S(const cv::Vec3b& c)
-{
-    return cv::Scalar(c[0], c[1], c[2]);
-}
-
-bool SameMat(const cv::Mat& a, const cv::Mat& b)
-{
-    return a.size() == b.size() && a.type() == b.type() && (a.empty() || cv::norm(a, b, cv::NORM_INF) == 0);
-}
 
 fs::path TempDir(const std::string& name)
 {

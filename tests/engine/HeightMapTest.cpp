@@ -4,6 +4,7 @@
 #include "support/FakeUserInterface.h"
 #include "support/ReliefReference.h"
 #include "support/SmallWorld.h"
+#include "support/MatCompare.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -13,19 +14,10 @@
 namespace vm {
 namespace {
 
+using test::S;
+using test::SameMat;
+
 using test::FakeUserInterface;
-
-cv::Scalar S(const cv::Vec3b& c)
-{
-    return cv::Scalar(c[0], c[1], c[2]);
-}
-
-bool SameMat(const cv::Mat& a, const cv::Mat& b)
-{
-    if (a.size() != b.size() || a.type() != b.type())
-        return false;
-    return a.empty() || cv::norm(a, b, cv::NORM_INF) == 0;
-}
 
 std::string TempPath(const std::string& name)
 {

@@ -2,6 +2,7 @@
 #include "imaging/Palettes.h"
 #include "landmap/LandMap.h"
 #include "support/FakeUserInterface.h"
+#include "support/MatCompare.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -11,13 +12,10 @@
 namespace vm {
 namespace {
 
+using test::S;
+
 using test::FakeUserInterface;
 namespace fs = std::filesystem;
-
-cv::Scalar S(const cv::Vec3b& c)
-{
-    return cv::Scalar(c[0], c[1], c[2]);
-}
 
 std::string WriteImage(const std::string& name, const cv::Mat& image)
 {

@@ -315,18 +315,7 @@ TEST(NearestPosition, AgreesWithTheLinearSearchInSinglePrecision)
         for (int q = 0; q < 3000; ++q) {
             const int x = q < 4 ? (q % 2) * (c.cols - 1) : random.next() * 3 % c.cols;
             const int y = q < 4 ? (q / 2) * (c.rows - 1) : random.next() * 11 % c.rows;
-            float best = 100000000.0f;
-            std::size_t nearest = 0;
-            for (std::size_t i = 0; i < list.size(); ++i) {
-                const float dx = static_cast<float>(x - list[i].Position.x);
-                const float dy = static_cast<float>(y - list[i].Position.y);
-                const float dist = dx * dx + dy * dy;
-                if (dist < best) {
-                    best = dist;
-                    nearest = i;
-                }
-            }
-            ASSERT_EQ(index.nearest(x, y), nearest) << c.cols << " " << x << "," << y;
+            ASSERT_EQ(index.nearest(x, y), test::ReferenceNearestProvince(list, x, y)) << c.cols << " " << x << "," << y;
         }
     }
 }
@@ -375,18 +364,7 @@ TEST(MarkUrbanNearest, AgreesWithTheLinearSearchOverEveryUrbanPixel)
             for (int x = 0; x < c.cols; ++x) {
                 if (terrain.at<cv::Vec3b>(y, x) != colour::Urban)
                     continue;
-                float best = 100000000.0f;
-                std::size_t nearest = 0;
-                for (std::size_t i = 0; i < expected.size(); ++i) {
-                    const float dx = static_cast<float>(x - expected[i].Position.x);
-                    const float dy = static_cast<float>(y - expected[i].Position.y);
-                    const float dist = dx * dx + dy * dy;
-                    if (dist < best) {
-                        best = dist;
-                        nearest = i;
-                    }
-                }
-                expected[nearest].TerrainColour = colour::Urban;
+                expected[test::ReferenceNearestProvince(expected, x, y)].TerrainColour = colour::Urban;
             }
         MarkUrbanNearest(list, terrain);
         for (std::size_t i = 0; i < list.size(); ++i)

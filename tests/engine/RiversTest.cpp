@@ -10,6 +10,7 @@
 #include "support/RiverReference.h"
 #include "support/ScratchDir.h"
 #include "support/SmallWorld.h"
+#include "support/MatCompare.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -22,17 +23,10 @@
 namespace vm {
 namespace {
 
+using test::S;
+using test::SameMat;
+
 using test::FakeUserInterface;
-
-cv::Scalar S(const cv::Vec3b& c)
-{
-    return cv::Scalar(c[0], c[1], c[2]);
-}
-
-bool SameMat(const cv::Mat& a, const cv::Mat& b)
-{
-    return a.size() == b.size() && a.type() == b.type() && (a.empty() || cv::norm(a, b, cv::NORM_INF) == 0);
-}
 
 std::string Shortfall(int n)
 {

@@ -1,18 +1,16 @@
 #include "relief/Relief.h"
 #include "support/FakeUserInterface.h"
 #include "support/ReliefReference.h"
+#include "support/MatCompare.h"
 
 #include <gtest/gtest.h>
 
 namespace vm {
 namespace {
 
-using test::FakeUserInterface;
+using test::SameMat;
 
-bool SameMat(const cv::Mat& a, const cv::Mat& b)
-{
-    return a.size() == b.size() && a.type() == b.type() && (a.empty() || cv::norm(a, b, cv::NORM_INF) == 0);
-}
+using test::FakeUserInterface;
 
 void UseHeightMap(Workspace& ws, const cv::Mat& h)
 {

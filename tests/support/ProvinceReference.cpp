@@ -204,18 +204,7 @@ int ReferenceGenerateProvinces(Workspace& ws, cv::Mat& Src, const cv::Mat& ProvS
             for (int x = 0; x < ws.TerrainInput.cols; ++x) {
                 if (ws.TerrainInput.ptr<cv::Vec3b>(y)[x] != colour::Urban)
                     continue;
-                float best = 100000000.0f;
-                std::size_t nearest = 0;
-                for (std::size_t i = 0; i < ProvinceList.size(); ++i) {
-                    const float ddx = static_cast<float>(x - ProvinceList[i].Position.x);
-                    const float ddy = static_cast<float>(y - ProvinceList[i].Position.y);
-                    const float dist = ddx * ddx + ddy * ddy;
-                    if (dist < best) {
-                        best = dist;
-                        nearest = i;
-                    }
-                }
-                ProvinceList[nearest].TerrainColour = colour::Urban;
+                ProvinceList[ReferenceNearestProvince(ProvinceList, x, y)].TerrainColour = colour::Urban;
             }
         }
     }
@@ -332,6 +321,22 @@ void ReferenceGenerateAll(Workspace& ws)
         *list = kept;
     }
     ws.ProvinceMapValid = true;
+}
+
+std::size_t ReferenceNearestProvince(const ProvList& list, int x, int y)
+{
+    float best = 100000000.0f;
+    std::size_t nearest = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const float dx = static_cast<float>(x - list[i].Position.x);
+        const float dy = static_cast<float>(y - list[i].Position.y);
+        const float dist = dx * dx + dy * dy;
+        if (dist < best) {
+            best = dist;
+            nearest = i;
+        }
+    }
+    return nearest;
 }
 
 } // namespace vm::test

@@ -17,4 +17,8 @@ int ReferenceGenerateProvinces(Workspace& ws, cv::Mat& Src, const cv::Mat& ProvS
 
 void ReferenceCoastDetect(Workspace& ws);
 
+// The province whose position is nearest (x, y) by a search of the whole list
+// in float, the first on a tie.
+std::size_t ReferenceNearestProvince(const ProvList& list, int x, int y);
+
 } // namespace vm::test

@@ -1,17 +1,11 @@
 #include "support/SmallWorld.h"
 
 #include "imaging/Palettes.h"
+#include "support/MatCompare.h"
 
 #include <opencv2/imgproc.hpp>
 
 namespace vm::test {
-
-namespace {
-cv::Scalar S(const cv::Vec3b& c)
-{
-    return cv::Scalar(c[0], c[1], c[2]);
-}
-} // namespace
 
 SmallWorld MakeSmallWorld(int cols, int rows, int variant)
 {

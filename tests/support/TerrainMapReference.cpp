@@ -1,6 +1,7 @@
 #include "support/TerrainMapReference.h"
 
 #include "imaging/Palettes.h"
+#include "support/MatCompare.h"
 #include "terrainmap/TerrainMap.h"
 
 #include <opencv2/imgproc.hpp>
@@ -10,11 +11,6 @@ namespace vm::test {
 namespace {
 
 using namespace terrain;
-
-cv::Scalar S(const cv::Vec3b& c)
-{
-    return cv::Scalar(c[0], c[1], c[2]);
-}
 
 void Disc(cv::Mat& image, cv::Point centre, int radius, const cv::Vec3b& c)
 {
