@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv)
 {
-    vm::TuneMemory(argv);
+    vm::TuneMemory();
     QApplication app(argc, argv);
     vm::SetProgramDir(QCoreApplication::applicationDirPath().toLocal8Bit().toStdString());
     MainWindow window;

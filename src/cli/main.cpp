@@ -1,5 +1,6 @@
 #include "cli/Runner.h"
 #include "core/Memory.h"
+#include "core/Platform.h"
 #include "core/Reference.h"
 
 #include <filesystem>
@@ -8,10 +9,10 @@
 
 int main(int argc, char** argv)
 {
-    vm::TuneMemory(argv);
+    vm::TuneMemory();
+    std::filesystem::path exe = vm::ExecutablePath();
     std::error_code ec;
-    std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
-    if (ec && argc > 0)
+    if (exe.empty() && argc > 0)
         exe = std::filesystem::absolute(argv[0], ec);
     if (!exe.empty())
         vm::SetProgramDir(exe.parent_path().string());

@@ -4,13 +4,6 @@
 #include <map>
 #include <new>
 
-#ifdef _WIN32
-#define NOMINMAX
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace vm {
 
 namespace {
@@ -136,25 +129,6 @@ std::string MemoryShortfallText(int cols, int rows, std::uint64_t machineBytes)
     return "The land map is " + std::to_string(cols) + " x " + std::to_string(rows) +
            ". Generating every map at this size needs about " + gigabytes(needed) + " of memory, but this machine has " +
            gigabytes(static_cast<double>(machineBytes)) + ". Steps may stop with a memory error.";
-}
-
-std::uint64_t MachineMemoryBytes()
-{
-#ifdef _WIN32
-    MEMORYSTATUSEX status;
-    status.dwLength = sizeof status;
-    if (GlobalMemoryStatusEx(&status))
-        return status.ullTotalPhys;
-    return 0;
-#elif defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return 0;
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
-#else
-    return 0;
-#endif
 }
 
 } // namespace vm

@@ -36,9 +36,6 @@ bool RunHandler(Workspace& ws, const std::string& handlerName, const std::functi
 // would.
 void SetHandlerFaultHook(std::function<void(const std::string& handler)> hook);
 
-// Memory the machine has, in bytes; 0 when it cannot be told.
-std::uint64_t MachineMemoryBytes();
-
 // Bytes of memory the whole pipeline needs at its peak for each pixel of the
 // land map: 52 measured on the headless runner at 5632 x 2048 (peak resident
 // size over the run), with room for the steps after the colour map.

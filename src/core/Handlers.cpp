@@ -1,5 +1,7 @@
 #include "core/Handlers.h"
 
+#include "core/Platform.h"
+
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 
@@ -7,14 +9,6 @@
 #include <filesystem>
 #include <iostream>
 #include <system_error>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace vm {
 
@@ -35,35 +29,13 @@ public:
         (void)silenced;
         std::cerr.flush();
         std::fflush(stderr);
-#ifdef _WIN32
-        const int sink = _open("NUL", _O_WRONLY);
-        saved_ = sink < 0 ? -1 : _dup(2);
-        if (saved_ >= 0)
-            _dup2(sink, 2);
-        if (sink >= 0)
-            _close(sink);
-#else
-        const int sink = open("/dev/null", O_WRONLY);
-        saved_ = sink < 0 ? -1 : dup(2);
-        if (saved_ >= 0)
-            dup2(sink, 2);
-        if (sink >= 0)
-            close(sink);
-#endif
+        saved_ = SilenceStandardError();
     }
     ~QuietStandardError()
     {
         std::cerr.flush();
         std::fflush(stderr);
-        if (saved_ < 0)
-            return;
-#ifdef _WIN32
-        _dup2(saved_, 2);
-        _close(saved_);
-#else
-        dup2(saved_, 2);
-        close(saved_);
-#endif
+        RestoreStandardError(saved_);
     }
     QuietStandardError(const QuietStandardError&) = delete;
     QuietStandardError& operator=(const QuietStandardError&) = delete;

@@ -1,73 +1,46 @@
 #include "core/Memory.h"
 
-#include <climits>
-#include <cstdlib> // defines __GLIBC__ on glibc
-#include <fstream>
-#include <sstream>
-#include <string>
-#if defined(__GLIBC__) && defined(__linux__)
-#include <malloc.h>
-#include <unistd.h>
-#endif
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#include <psapi.h>
-#elif defined(__unix__) || defined(__APPLE__)
-#include <sys/resource.h>
-#endif
+#include "core/Platform.h"
+
+#include <opencv2/core/mat.hpp>
 
 namespace vm {
 
-void TuneMemory(char** argv)
-{
-#if defined(__GLIBC__) && defined(__linux__)
-    if (argv && std::getenv("GLIBC_TUNABLES") == nullptr &&
-        setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1) == 0) {
-        execv("/proc/self/exe", argv);
-        // Not restarted: carry on with ordinary pages.
-    }
-    mallopt(M_MMAP_MAX, 0);             // every block from the heap, so freed blocks are reused
-    mallopt(M_TRIM_THRESHOLD, INT_MAX); // and not returned to the system between steps
-#else
-    (void)argv;
-#endif
-}
+namespace {
 
-long long PeakMemoryBytes()
+// Maps of a few megabytes and more go on huge pages where the system offers
+// them: the generators jump around maps of 10 to 90 MB, and with 4 KB pages
+// they spend much of their time in page walks and page faults. Everything
+// else is the plain allocator's: it frees what it allocated.
+class HugePageAllocator final : public cv::MatAllocator {
+public:
+    static constexpr std::size_t kLargeBytes = std::size_t(4) << 20;
+
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data, size_t* step, cv::AccessFlag flags,
+                           cv::UMatUsageFlags usage) const override
+    {
+        cv::UMatData* u = plain()->allocate(dims, sizes, type, data, step, flags, usage);
+        if (u != nullptr && data == nullptr && u->size >= kLargeBytes)
+            AdviseHugePages(u->data, u->size);
+        return u;
+    }
+    bool allocate(cv::UMatData* u, cv::AccessFlag flags, cv::UMatUsageFlags usage) const override
+    {
+        return plain()->allocate(u, flags, usage);
+    }
+    void deallocate(cv::UMatData* u) const override { plain()->deallocate(u); }
+
+private:
+    static const cv::MatAllocator* plain() { return cv::Mat::getStdAllocator(); }
+};
+
+} // namespace
+
+void TuneMemory()
 {
-#if defined(__linux__)
-    // The high-water mark of this program image only: the resource usage
-    // figure would also count the process it was started from.
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) {
-            std::istringstream fields(line.substr(6));
-            long long kb = -1;
-            if (fields >> kb && kb >= 0)
-                return kb * 1024;
-        }
-    return -1;
-#elif defined(_WIN32)
-    PROCESS_MEMORY_COUNTERS counters{};
-    if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
-        return static_cast<long long>(counters.PeakWorkingSetSize);
-    return -1;
-#elif defined(__APPLE__)
-    rusage usage{};
-    return getrusage(RUSAGE_SELF, &usage) == 0 ? static_cast<long long>(usage.ru_maxrss) : -1; // bytes here
-#elif defined(__unix__)
-    rusage usage{};
-    return getrusage(RUSAGE_SELF, &usage) == 0 ? static_cast<long long>(usage.ru_maxrss) * 1024 : -1;
-#else
-    return -1;
-#endif
+    KeepFreedMemory();
+    static HugePageAllocator allocator;
+    cv::Mat::setDefaultAllocator(&allocator);
 }
 
 } // namespace vm

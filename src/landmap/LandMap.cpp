@@ -2,6 +2,7 @@
 
 #include "core/HandlerGuard.h"
 #include "core/Handlers.h"
+#include "core/Platform.h"
 #include "imaging/ColourCheck.h"
 #include "imaging/Palettes.h"
 #include "landmap/IslandCheck.h"

@@ -1,5 +1,6 @@
 #include "core/Controls.h"
 #include "core/HandlerGuard.h"
+#include "core/Platform.h"
 #include "core/Random.h"
 #include "core/Workspace.h"
 #include "support/FakeUserInterface.h"
