@@ -2,6 +2,7 @@
 
 #include "checker/Checker.h"
 #include "core/Handlers.h"
+#include "core/Platform.h"
 #include "core/Reference.h"
 #include "gamefiles/Dds.h"
 #include "gamefiles/GameBitmaps.h"
@@ -126,6 +127,15 @@ std::string findModFolder(Workspace& ws)
 std::string DefaultModFolder()
 {
 #if defined(_WIN32)
+    // The Documents folder where the system says it is (it may have been moved,
+    // to OneDrive for example), then the usual place under the user's name.
+    const std::string documents = DocumentsFolder();
+    if (!documents.empty()) {
+        const std::string folder = documents + "\\Paradox Interactive\\Hearts of Iron IV\\mod";
+        std::error_code ec;
+        if (fs::is_directory(folder, ec))
+            return folder;
+    }
     std::string user = environment("USER");
     if (user.empty())
         user = environment("USERNAME");

@@ -17,8 +17,10 @@ bool ExportToGame(Workspace& ws);
 // replaced when replace_on_conflit, otherwise kept.
 bool CopyDirRecursive(const std::string& from_dir, const std::string& to_dir, bool replace_on_conflit);
 
-// Where the game keeps its mods on this platform, from the user's environment;
-// empty when the environment does not tell.
+// Where the game keeps its mods on this platform, from the user's environment
+// (on Windows the system's Documents folder when the mod folder is there,
+// otherwise the one under the user's name); empty when the environment does
+// not tell.
 std::string DefaultModFolder();
 
 // A mod name that can only ever name one folder inside the game's mod folder.
