@@ -18,12 +18,22 @@ void SetProgramDir(const std::string& dir)
     programDir() = dir;
 }
 
+std::string ReferenceFolder()
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory("Reference", ec) || programDir().empty())
+        return "Reference";
+    const fs::path dir = fs::path(programDir());
+    for (const fs::path& candidate : {dir / "Reference", dir.parent_path() / "share" / "vellmark" / "Reference"})
+        if (fs::is_directory(candidate, ec))
+            return candidate.string();
+    return "Reference";
+}
+
 std::string ReferencePath(const std::string& name)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory("Reference", ec) || programDir().empty())
-        return "Reference/" + name;
-    return programDir() + "/Reference/" + name;
+    return ReferenceFolder() + "/" + name;
 }
 
 } // namespace vm

@@ -2,11 +2,14 @@
 #include "core/HandlerGuard.h"
 #include "core/Platform.h"
 #include "core/Random.h"
+#include "core/Reference.h"
 #include "core/Workspace.h"
 #include "support/FakeUserInterface.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -103,6 +106,47 @@ TEST(MemoryShortfall, WarnsOnlyWhenTheMapWouldNotFit)
     for (const Case& c : cases)
         EXPECT_EQ(MemoryShortfallText(c.cols, c.rows, c.machine), c.text) << c.cols;
     EXPECT_GT(MachineMemoryBytes(), 0u);
+}
+
+// The data folder is looked for in the working folder, then beside the
+// program, then where an install puts it (<prefix>/share/vellmark).
+TEST(ReferenceFolder, WorkingFolderThenBesideTheProgramThenTheInstalledOne)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        bool inWork, besideProgram, installed;
+        const char* expected; // relative to the scratch folder, or "Reference" itself
+    };
+    const Case cases[] = {
+        {true, true, true, "Reference"},
+        {false, true, true, "usr/bin/Reference"},
+        {false, false, true, "usr/share/vellmark/Reference"},
+        {false, false, false, "Reference"},
+    };
+    const fs::path before = fs::current_path();
+    for (const Case& c : cases) {
+        test::ScratchDir dir;
+        const fs::path root = dir.file("");
+        fs::create_directories(root / "work");
+        fs::create_directories(root / "usr/bin");
+        if (c.inWork)
+            fs::create_directories(root / "work/Reference");
+        if (c.besideProgram)
+            fs::create_directories(root / "usr/bin/Reference");
+        if (c.installed)
+            fs::create_directories(root / "usr/share/vellmark/Reference");
+        fs::current_path(root / "work");
+        SetProgramDir((root / "usr/bin").string());
+        const std::string found = ReferenceFolder();
+        const std::string file = ReferencePath("BG0.png");
+        fs::current_path(before);
+        SetProgramDir("");
+        const std::string expected =
+            std::string(c.expected) == "Reference" ? "Reference" : (root / c.expected).string();
+        EXPECT_EQ(fs::path(found).lexically_normal(), fs::path(expected).lexically_normal())
+            << c.inWork << c.besideProgram << c.installed;
+        EXPECT_EQ(file, found + "/BG0.png");
+    }
 }
 
 TEST(GlobalPath, FollowsTheLastSlash)
