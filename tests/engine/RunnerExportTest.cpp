@@ -31,7 +31,10 @@ TEST(RunnerExport, ExitStatusAndMessages)
     const Case cases[] = {
         {"fresh mod", {"--mod-dir", dir.file("mods")}, 0, "Success!: Your mod has been installed"},
         {"exists, No", {"--mod-dir", dir.file("mods")}, 2, "Mod Already Exists"},
-        {"exists, Yes", {"--mod-dir", dir.file("mods"), "--yes"}, 0, "Success!"},
+        {"exists, Yes", {"--mod-dir", dir.file("mods"), "--yes"}, 0,
+         "Success!: Your mod has been installed\\nThe mod it replaced is kept as "},
+        {"exists, Yes, no backup", {"--mod-dir", dir.file("mods"), "--yes", "--no-backup"}, 0,
+         "Success!: Your mod has been installed\n"},
         {"missing mod folder", {"--mod-dir", dir.file("nowhere")}, 2,
          "Auto Detect Error: Your mod folder could not be found automatically"},
         {"no colour map file", {"--mod-dir", dir.file("mods"), "--yes", "--colour-dds", dir.file("none.dds")}, 2,
