@@ -83,16 +83,17 @@ bool copyReplacing(const std::string& from, const std::string& to)
     return fs::copy_file(from, to, ec) && !ec;
 }
 
-// The game's mod folder: the runner's choice, the platform's default, or the
-// user's pick. Empty when there is none.
+// The game's mod folder: the runner's choice (made when it is not there yet:
+// the user named it), the platform's default, or the user's pick. Empty when
+// there is none.
 std::string findModFolder(Workspace& ws)
 {
     const std::string autoText = "Your mod folder could not be found automatically, can you please find it manually.";
     std::error_code ec;
     if (!ws.ModFolder.empty()) {
-        if (fs::is_directory(ws.ModFolder, ec))
+        if (createFolder(ws.ModFolder))
             return ws.ModFolder;
-        ws.ui.information("Auto Detect Error", autoText);
+        ws.ui.information("Export Error", "The mod folder could not be created:\n" + ws.ModFolder);
         return std::string();
     }
     const std::string folder = DefaultModFolder();

@@ -605,11 +605,16 @@ TEST_F(ExportTest, FullDisk)
 TEST_F(ExportTest, MissingModFolder)
 {
     ws.ExportResolutionWarned = true;
+    // The runner's folder is made, with its parents: the user named it.
     ws.ModFolder = dir.file("no/such/folder");
+    EXPECT_TRUE(ExportToGame(ws));
+    EXPECT_TRUE(fs::is_directory(dir.file("no/such/folder/Northmark")));
+    std::ofstream(dir.file("file")) << "not a folder";
+    ws.ModFolder = dir.file("file/mod");
+    ui.messages.clear();
     EXPECT_FALSE(ExportToGame(ws));
-    EXPECT_EQ(ui.titles(), std::vector<std::string>{"Auto Detect Error"});
-    EXPECT_EQ(ui.messages[0].text,
-              "Your mod folder could not be found automatically, can you please find it manually.");
+    EXPECT_EQ(ui.titles(), std::vector<std::string>{"Export Error"});
+    EXPECT_EQ(ui.messages[0].text, "The mod folder could not be created:\n" + dir.file("file/mod"));
 
     // The platform's default missing: the user picks a folder, or cancels.
     ws.ModFolder.clear();
@@ -618,6 +623,8 @@ TEST_F(ExportTest, MissingModFolder)
     ui.messages.clear();
     EXPECT_FALSE(ExportToGame(ws));
     EXPECT_EQ(ui.titles(), std::vector<std::string>{"Auto Detect Error"});
+    EXPECT_EQ(ui.messages[0].text,
+              "Your mod folder could not be found automatically, can you please find it manually.");
     EXPECT_EQ(ui.dialogs.back().kind, "folder");
     EXPECT_EQ(ui.dialogs.back().caption, "Mod Folder");
     ui.paths = {dir.file("mod")};
