@@ -100,9 +100,11 @@ std::vector<SwapStep> SwapPlan(const ModPlaces& p, bool keepPrevious, bool excha
         // The old mod ends up under this name.
         const std::string partner = keepPrevious ? p.previous : p.trash;
         if (keepPrevious)
-            steps.push_back({"copying " + p.descriptor + " to " + p.previousDescriptor, [p] { return keepDescriptor(p); }});
+            steps.push_back({"copying " + p.descriptor + " to " + p.previousDescriptor,
+                             [p] { return keepDescriptor(p); }});
         if (exchange) {
-            steps.push_back({"moving " + p.staging + " to " + partner, [p, partner] { return MovePath(p.staging, partner); }});
+            steps.push_back({"moving " + p.staging + " to " + partner,
+                             [p, partner] { return MovePath(p.staging, partner); }});
             steps.push_back({"swapping " + partner + " and " + p.mod, [p, partner] { return swapIn(p, partner); }});
         } else {
             steps.push_back({"moving " + p.staging + " to " + p.ready, [p] { return MovePath(p.staging, p.ready); }});
@@ -112,7 +114,11 @@ std::vector<SwapStep> SwapPlan(const ModPlaces& p, bool keepPrevious, bool excha
     }
     steps.push_back({"replacing " + p.descriptor + " with " + p.stagedDescriptor,
                      [p] { return RenameReplacing(p.stagedDescriptor, p.descriptor); }});
-    steps.push_back({"removing " + p.trash, [p] { return RemovePath(p.trash); }});
+    // The mod is in place: what cannot be removed now, the next export removes.
+    steps.push_back({"removing " + p.trash, [p] {
+                         RemovePath(p.trash);
+                         return true;
+                     }});
     return steps;
 }
 

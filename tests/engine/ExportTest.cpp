@@ -569,7 +569,8 @@ TEST_F(ExportTest, FullDisk)
         ui.answers = {true};
         const bool exported = ExportToGame(ws);
         out << oldWritten << exported << "\n";
-        const bool same = tree(small + "/Northmark") == before && test::ReadFile(small + "/Northmark.mod") == descriptor;
+        const bool same =
+            tree(small + "/Northmark") == before && test::ReadFile(small + "/Northmark.mod") == descriptor;
         out << "old mod " << (same ? "unchanged" : "changed") << "\n";
         out << ui.titles().back() << "\n" << ui.messages.back().text << "\n";
         out << "staging " << (fs::is_directory(small + "/.Northmark.vellmark-new") ? "kept" : "gone") << "\n";
@@ -588,7 +589,9 @@ TEST_F(ExportTest, FullDisk)
     if (said == "skip")
         GTEST_SKIP() << "no mount namespace here for a small file system";
     const std::string staging = small + "/.Northmark.vellmark-new";
-    EXPECT_EQ(said.rfind("10\nold mod unchanged\nExport Error\nThe mod was not installed. These could not be written:\n", 0),
+    EXPECT_EQ(said.rfind("10\nold mod unchanged\nExport Error\n"
+                         "The mod was not installed. These could not be written:\n",
+                         0),
               0u)
         << said;
     EXPECT_NE(said.find("The mod that was there is unchanged.\nThe disk is full. What was written is in " + staging +
