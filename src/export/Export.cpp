@@ -371,10 +371,14 @@ bool ExportToGame(Workspace& ws)
 
     for (const SwapStep& step : SwapPlan(places, keepPrevious)) {
         if (!step.run()) {
-            RepairLeftovers(places);
-            ws.ui.information("Export Error", "The new mod could not be put in place: " + step.what +
-                                                  " failed. Is a file of the mod open in another program?\n" +
-                                                  places.mod + " is the whole mod as it was or the whole new one.");
+            std::string text = "The new mod could not be put in place: " + step.what +
+                               " failed. Is a file of the mod open in another program?";
+            const std::vector<std::string> tidied = RepairLeftovers(places);
+            if (PathExists(places.mod))
+                text += "\n" + places.mod + " is the whole mod as it was or the whole new one.";
+            for (const std::string& line : tidied)
+                text += "\n" + line;
+            ws.ui.information("Export Error", text);
             return false;
         }
     }

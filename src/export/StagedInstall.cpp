@@ -94,7 +94,8 @@ bool MovePath(const std::string& from, const std::string& to)
 std::vector<SwapStep> SwapPlan(const ModPlaces& p, bool keepPrevious, bool exchange)
 {
     std::vector<SwapStep> steps;
-    if (!PathExists(p.mod)) {
+    const bool replacing = PathExists(p.mod);
+    if (!replacing) {
         steps.push_back({"moving " + p.staging + " to " + p.mod, [p] { return MovePath(p.staging, p.mod); }});
     } else {
         // The old mod ends up under this name.
@@ -114,11 +115,13 @@ std::vector<SwapStep> SwapPlan(const ModPlaces& p, bool keepPrevious, bool excha
     }
     steps.push_back({"replacing " + p.descriptor + " with " + p.stagedDescriptor,
                      [p] { return RenameReplacing(p.stagedDescriptor, p.descriptor); }});
-    // The mod is in place: what cannot be removed now, the next export removes.
-    steps.push_back({"removing " + p.trash, [p] {
-                         RemovePath(p.trash);
-                         return true;
-                     }});
+    // The new mod is in place: what cannot be removed now, the next export
+    // removes.
+    if (replacing)
+        steps.push_back({"removing " + p.trash, [p] {
+                             RemovePath(p.trash);
+                             return true;
+                         }});
     return steps;
 }
 
@@ -132,20 +135,30 @@ std::vector<std::string> RepairLeftovers(const ModPlaces& p)
     };
     if (PathExists(p.ready)) {
         // Checked and complete: it was cut off between the two renames that
-        // move it in, so it takes the place that was left empty.
-        if (!PathExists(p.mod) && MovePath(p.ready, p.mod)) {
-            if (PathExists(p.stagedDescriptor))
-                RenameReplacing(p.stagedDescriptor, p.descriptor);
-            lines.push_back("An interrupted export was completed: its new mod was moved into " + p.mod);
+        // move it in, so it takes the place that was left empty. While that
+        // place stays empty it is the mod, and stays.
+        if (!PathExists(p.mod)) {
+            if (MovePath(p.ready, p.mod)) {
+                if (PathExists(p.stagedDescriptor))
+                    RenameReplacing(p.stagedDescriptor, p.descriptor);
+                lines.push_back("An interrupted export was completed: its new mod was moved into " + p.mod);
+            } else {
+                lines.push_back("An interrupted export left its new mod in " + p.ready +
+                                ", and it could not be moved to " + p.mod);
+            }
         } else {
             removeStaging(p.ready);
         }
     }
     if (PathExists(p.staging))
         removeStaging(p.staging);
-    RemovePath(p.stagedDescriptor);
+    if (!PathExists(p.ready))
+        RemovePath(p.stagedDescriptor);
     RemovePath(p.descriptorCopy);
-    RemovePath(p.trash);
+    // The side a swap took out; without the mod in place it may be the only
+    // copy of it.
+    if (PathExists(p.mod))
+        RemovePath(p.trash);
     return lines;
 }
 

@@ -316,6 +316,40 @@ TEST_F(ExportTest, FailedWriteLeavesTheOldModUntouched)
     EXPECT_EQ(names(dir.file("mod")), listed);
 }
 
+// A step of the swap that fails stops it where it is: before the folders
+// are swapped the old mod stays, after it the new one is in place; either
+// way no staging folder is left and the message names the step. Here the
+// descriptor is a folder, which can be neither copied nor replaced.
+TEST_F(ExportTest, FailedSwapStep)
+{
+    ws.ExportResolutionWarned = true;
+    ASSERT_TRUE(ExportToGame(ws));
+    const auto fresh = tree(mod());
+    std::ofstream(mod("/mine.txt")) << "the user's own file";
+    const auto old = tree(mod());
+    fs::remove(mod(".mod"));
+    fs::create_directories(mod(".mod/in the way"));
+    struct Case {
+        bool keep;
+        const char* step;
+        bool swapped;
+    };
+    for (const Case& c : {Case{true, "copying ", false}, Case{false, "replacing ", true}}) {
+        SCOPED_TRACE(c.step);
+        ws.form.setChecked("ExportKeepPrevious", c.keep);
+        ui.answers = {true};
+        EXPECT_FALSE(ExportToGame(ws));
+        EXPECT_EQ(ui.titles().back(), "Export Error");
+        EXPECT_EQ(ui.messages.back().text.rfind("The new mod could not be put in place: " + std::string(c.step) +
+                                                    mod(".mod"),
+                                                0),
+                  0u)
+            << ui.messages.back().text;
+        EXPECT_EQ(tree(mod()), c.swapped ? fresh : old);
+        EXPECT_EQ(names(dir.file("mod")), (std::vector<std::string>{"Northmark", "Northmark.mod"}));
+    }
+}
+
 // A second export of the same mod while one runs is refused and changes
 // nothing; a lock file nobody holds (its export was killed) is taken over.
 TEST_F(ExportTest, OneExportOfAModAtATime)
