@@ -153,6 +153,10 @@ int run(const std::vector<std::string>& args, std::string* said = nullptr)
     return status;
 }
 
+// The export's first and last lines: the small world gets the resolution
+// warning as the export starts, and the message that it succeeded.
+const char* const kExportStarts = "Warning: Mod exporting is designed to work at a resolution";
+const char* const kExportEnds = "Success!: Your mod has been installed";
 const char* const kAsked = "Mod Already Exists: A mod of the same name already exists";
 
 // A small world (an island of the given shape), an old mod of another shape
@@ -210,34 +214,36 @@ protected:
     std::string newDescriptor, oldDescriptor;
 };
 
-// SIGKILL at 20 moments spread over the export, from the question on (the
-// lock is taken just before it) to the end. After each, the mod folder and
-// Mod.mod are the old or the new ones, byte for byte, and the next export
-// succeeds and leaves only the mod, its descriptor and the previous version.
+// SIGKILL at 20 moments spread over the export, from its first message to its
+// last. After each, the mod folder and Mod.mod are the old or the new ones,
+// byte for byte, and the next export succeeds and leaves only the mod, its
+// descriptor and the previous version.
 TEST_F(ExportProcesses, KilledAtAnyMomentLeavesTheOldModOrTheNewOne)
 {
     const std::string modDir = dir.file("mods");
-    // How long the export runs after the question, the median of three.
+    // How long the export runs: the longest of three, and a fifth more, as a
+    // busy machine makes runs vary; the last moments may come after the end.
     std::vector<double> lengths;
     for (int i = 0; i < 3; ++i) {
         reset(modDir);
         RunnerProcess runner(runnerArgs(land, modDir, {"--yes"}));
-        ASSERT_TRUE(runner.waitForLine(kAsked)) << runner.said();
-        const auto asked = Clock::now();
+        ASSERT_TRUE(runner.waitForLine(kExportStarts)) << runner.said();
+        const auto started = Clock::now();
+        ASSERT_TRUE(runner.waitForLine(kExportEnds)) << runner.said();
+        lengths.push_back(std::chrono::duration<double>(Clock::now() - started).count());
         ASSERT_TRUE(exitedWith(runner.wait(), 0)) << runner.said();
-        lengths.push_back(std::chrono::duration<double>(Clock::now() - asked).count());
     }
     std::sort(lengths.begin(), lengths.end());
-    const double length = lengths[1];
+    const double length = lengths[2] * 1.2;
 
     int killedDuring = 0;
     std::string table;
     for (int moment = 0; moment < 20; ++moment) {
         const double after = length * (moment + 0.5) / 20;
-        SCOPED_TRACE("killed " + std::to_string(static_cast<int>(after * 1000)) + " ms after the question");
+        SCOPED_TRACE("killed " + std::to_string(static_cast<int>(after * 1000)) + " ms into the export");
         reset(modDir);
         RunnerProcess runner(runnerArgs(land, modDir, {"--yes"}));
-        ASSERT_TRUE(runner.waitForLine(kAsked)) << runner.said();
+        ASSERT_TRUE(runner.waitForLine(kExportStarts)) << runner.said();
         std::this_thread::sleep_for(std::chrono::duration<double>(after));
         kill(runner.pid(), SIGKILL);
         const int status = runner.wait();
@@ -252,8 +258,12 @@ TEST_F(ExportProcesses, KilledAtAnyMomentLeavesTheOldModOrTheNewOne)
         for (const std::string& n : names(modDir))
             left += " " + n;
         char line[512];
-        std::snprintf(line, sizeof line, "%2d %6.1f ms  %-8s mod %s, Mod.mod %s; on disk:%s\n", moment + 1,
-                      after * 1000, killed ? "killed" : "finished", now == newMod ? "new" : "old",
+        const std::string& told = runner.said();
+        const char* phase = told.find(kExportEnds) != std::string::npos ? "after Success!"
+                            : told.find(kAsked) != std::string::npos  ? "after the question"
+                                                                      : "before the question";
+        std::snprintf(line, sizeof line, "%2d %6.1f ms  %-6s %-19s mod %s, Mod.mod %s; on disk:%s\n", moment + 1,
+                      after * 1000, killed ? "killed" : "ended", phase, now == newMod ? "new" : "old",
                       descriptor == newDescriptor ? "new" : "old", left.c_str());
         table += line;
 
@@ -265,7 +275,8 @@ TEST_F(ExportProcesses, KilledAtAnyMomentLeavesTheOldModOrTheNewOne)
         EXPECT_TRUE(previous == oldMod || previous == newMod);
         EXPECT_EQ(names(modDir), (std::set<std::string>{"Mod", "Mod.mod", "Mod.mod.previous", "Mod.previous"}));
     }
-    std::printf("Export of %.1f ms after the question, killed at:\n%s", length * 1000, table.c_str());
+    std::printf("Export of %.1f ms (%.1f, %.1f, %.1f), killed at:\n%s", length * 1000, lengths[0] * 1000,
+                lengths[1] * 1000, lengths[2] * 1000, table.c_str());
     // Kills must land while the export still runs, or the test shows nothing;
     // on a busy machine some runs end before their moment.
     EXPECT_GE(killedDuring, 5) << table;
