@@ -38,6 +38,7 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> sets;
     bool yes = false;
     bool timings = false;
+    bool noBackup = false;
     std::string until;
     std::string out;
     bool help = false;
@@ -82,6 +83,10 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
         }
         if (a == "--timings") {
             o.timings = true;
+            continue;
+        }
+        if (a == "--no-backup") {
+            o.noBackup = true;
             continue;
         }
         if (a.rfind("--", 0) != 0)
@@ -247,7 +252,9 @@ std::string UsageText()
            "  --until STEP              stop after STEP (land, terrain-input, province-size, boundary,\n"
            "                            provinces, states, height, colour, rivers, terrain)\n"
            "  --out DIR                 write every valid map into DIR\n"
-           "  --export NAME --mod-dir DIR   then export the mod into DIR, the game's mod folder\n"
+           "  --export NAME --mod-dir DIR   then export the mod into DIR, the game's mod folder (made\n"
+           "                            when it is not there); a mod it replaces is kept as NAME.previous\n"
+           "  --no-backup               do not keep the replaced mod\n"
            "  --colour-dds FILE         the DDS colour map to export (default: the generated one)\n"
            "  --timings                 after the run, print each step's wall time and the peak memory\n"
            "                            on standard output\n"
@@ -403,6 +410,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         ws.form.setText("TextBoxExportName", o.get("export"));
         if (o.has("colour-dds"))
             ws.form.setText("TextBoxExportPath", o.get("colour-dds"));
+        if (o.noBackup)
+            ws.form.setChecked("ExportKeepPrevious", false);
         ws.ModFolder = o.get("mod-dir");
         bool exported = false;
         bool ran = false;
