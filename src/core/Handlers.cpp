@@ -7,8 +7,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <system_error>
+#include <vector>
 
 namespace vm {
 
@@ -76,7 +78,8 @@ bool RequireLandTerrainHeightProvinces(Workspace& ws)
 {
     return RequireLandMap(ws) &&
            Require(ws, ws.TerrainInputValid, "Terrain Map Error",
-                   "Terrain map required. Go to the Terrain Input tab and load a valid file.") &&
+                   "Terrain map required. Go to the Terrain Input tab and load a valid file: the terrain input map is "
+                 "missing (press Generate Plains World or Open Terrain Input Map there).") &&
            Require(ws, ws.HeightMapValid, "Height Map Error",
                    "Height map required. Go to the Height Map tab and load/generate a valid file.") &&
            Require(ws, ws.ProvinceMapValid, "Province Map Error",
@@ -131,8 +134,30 @@ bool CheckInputSize(Workspace& ws, const cv::Mat& image)
 {
     if (image.size() == ws.LandMap.size())
         return true;
-    ws.ui.information("Size Error", "Input image size is not equivelent to the land map size.");
+    ws.ui.information("Size Error", "Input image size is not equivelent to the land map size. The image is " +
+                                        std::to_string(image.cols) + " x " + std::to_string(image.rows) +
+                                        " pixels; the land map is " + std::to_string(ws.LandMap.cols) + " x " +
+                                        std::to_string(ws.LandMap.rows) + ". Resize the image to the land map's size.");
     return false;
+}
+
+bool WriteImageFile(const cv::Mat& map, const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.find_last_of('.');
+    if (map.empty() || dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    std::vector<uchar> bytes;
+    try {
+        if (!cv::imencode(path.substr(dot), map, bytes))
+            return false;
+    } catch (const cv::Exception&) {
+        return false;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
 }
 
 std::string WriteMapImage(Workspace& ws, const cv::Mat& map, std::string path)
@@ -149,11 +174,9 @@ std::string WriteMapImage(Workspace& ws, const cv::Mat& map, std::string path)
     if (!known)
         path += ".bmp";
     bool written = false;
-    try {
+    {
         const QuietStandardError quiet;
-        written = cv::imwrite(path, map);
-    } catch (const cv::Exception&) {
-        written = false;
+        written = WriteImageFile(map, path);
     }
     if (!written) {
         ws.ui.information("Save Error", "The file could not be written:\n" + path);

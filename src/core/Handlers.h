@@ -8,6 +8,11 @@
 
 namespace vm {
 
+// File dialog filters: the formats the image reader really loads.
+constexpr const char* kImageFilter = "Images (*.bmp *.png *.jpg *.jpeg)";
+constexpr const char* kAnyImageFilter = "Images (*.bmp *.png *.jpg *.jpeg *.tif *.tiff);;All files (*.*)";
+
+
 // Shows title/text and returns false when flag is false.
 bool Require(Workspace& ws, bool flag, const std::string& title, const std::string& text);
 
@@ -47,6 +52,11 @@ bool LoadColourImage(Workspace& ws, const std::string& path, cv::Mat& slot);
 // A loaded image whose size differs from the land map's is reported
 // ("Size Error") and gives false.
 bool CheckInputSize(Workspace& ws, const cv::Mat& image);
+
+// Encodes map in the format of path's extension and writes it; true only when
+// every byte reached the file (the image writer itself does not tell when a
+// full disk cut the file short). No message.
+bool WriteImageFile(const cv::Mat& map, const std::string& path);
 
 // Writes a map with the image writer, the format following the extension.
 // A name without an image extension gets ".bmp"; a failed write is reported.
