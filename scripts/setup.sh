@@ -4,7 +4,7 @@
 # libFuzzer and sanitizer runtimes for scripts/fuzz.sh.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config qtbase5-dev libopencv-dev libgtest-dev libbenchmark-dev)
+packages=(build-essential cmake pkg-config qtbase5-dev libopencv-dev libgtest-dev libbenchmark-dev libcli11-dev)
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang-14 libclang-rt-14-dev)
 fi

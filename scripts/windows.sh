@@ -26,7 +26,7 @@ step() { echo "== $(date +%H:%M:%S) $*"; }
 # Packages: the compilers, Wine, and what the library builds need.
 step "packages"
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 cmake make nasm dpkg-dev zip
-          libgtest-dev zlib1g libpng16-16 libjpeg62-turbo libopencv-core406)
+          libgtest-dev libcli11-dev zlib1g libpng16-16 libjpeg62-turbo libopencv-core406)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -80,10 +80,12 @@ export WINEPREFIX="${WINEPREFIX:-$build/wine}" WINEDEBUG="${WINEDEBUG:--all}" WI
 if [ "$test" -eq 1 ] && [ ! -f "$WINEPREFIX/system.reg" ]; then
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
 fi
+# CLI11 is header-only: its headers are copied, as /usr/include must not reach the cross compiler.
+rm -rf "$build/cli11" && mkdir -p "$build/cli11" && cp -r /usr/include/CLI "$build/cli11/"
 cmake -S . -B "$build/vellmark" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefixes" -DOpenCV_DIR="$libs/lib/cmake/opencv4" \
   -DCMAKE_EXE_LINKER_FLAGS="-static" -DVELLMARK_BUILD_APP=OFF -DVELLMARK_BUILD_TESTS="$tests" \
-  -DVELLMARK_BUILD_BENCHMARKS=OFF >"$build/configure.log" 2>&1 || { tail -n 40 "$build/configure.log"; exit 1; }
+  -DVELLMARK_BUILD_BENCHMARKS=OFF -DCLI11_INCLUDE_DIR="$build/cli11" >"$build/configure.log" 2>&1 || { tail -n 40 "$build/configure.log"; exit 1; }
 cmake --build "$build/vellmark" -j"$jobs"
 
 step "zip"

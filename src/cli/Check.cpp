@@ -1,6 +1,9 @@
 #include "cli/Check.h"
 
 #include "checker/Checker.h"
+#include "cli/OptionTable.h"
+
+#include <CLI/CLI.hpp>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -10,50 +13,62 @@
 
 namespace vm::cli {
 
+namespace {
+
+// The check's options, as --help lists them and the parser takes them.
+const std::vector<OptionRow>& checkRows()
+{
+    static const std::vector<OptionRow> rows = {
+        {{{"--check", "MODDIR"}},
+         "check the mod folder MODDIR against the game's map rules; prints\n"
+         "one line per finding and \"N errors, M warnings\""},
+        {{{"--error-map", "FILE"}}, "with --check: write the error map as PNG"},
+        {{{"--json", ""}},
+         "with --check: print every finding as JSON (rule, level, message,\n"
+         "file, line, x, y where known) and nothing else"},
+        {{{"--rules", ""}}, "with --check: print the rule table (id, level, one line each)"},
+    };
+    return rows;
+}
+
+} // namespace
+
 std::string CheckUsageText()
 {
     return "\n"
-           "Mod check (instead of the pipeline):\n"
-           "  --check MODDIR            check the mod folder MODDIR against the game's map rules; prints\n"
-           "                            one line per finding and \"N errors, M warnings\"\n"
-           "  --error-map FILE          with --check: write the error map as PNG\n"
-           "  --json                    with --check: print every finding as JSON (rule, level, message,\n"
-           "                            file, line, x, y where known) and nothing else\n"
-           "  --rules                   with --check: print the rule table (id, level, one line each)\n"
-           "  Exit status: 0 no errors, 2 errors found, 1 wrong options.\n";
+           "Mod check (instead of the pipeline):\n" +
+           HelpText(checkRows()) + "  Exit status: 0 no errors, 2 errors found, 1 wrong options.\n";
 }
 
 std::optional<int> RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     if (std::find(args.begin(), args.end(), "--check") == args.end())
         return std::nullopt;
-    std::string modDir, errorMap;
-    bool json = false, rules = false;
     auto wrong = [&](const std::string& problem) {
         err << "vellmark-cli: " << problem << "\n" << "Try vellmark-cli --help" << std::endl;
         return 1;
     };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--json" || a == "--rules") {
-            (a == "--json" ? json : rules) = true;
-            continue;
-        }
-        if (a != "--check" && a != "--error-map")
-            return wrong("--check takes only --error-map FILE, --json and --rules, not " + a);
-        if (a == "--check" && (i + 1 >= args.size() || args[i + 1] == "--rules" || args[i + 1] == "--json") &&
-            std::find(args.begin(), args.end(), "--rules") != args.end())
-            continue; // --check --rules needs no folder
-        if (i + 1 >= args.size())
-            return wrong("option " + a + " needs a value");
-        (a == "--check" ? modDir : errorMap) = args[++i];
+    CLI::App app;
+    app.set_help_flag();
+    AddOptions(app, checkRows());
+    app.get_option("--check")->expected(0, 1); // --check --rules needs no folder
+    if (const auto problem = Parse(app, args)) {
+        if (problem->kind == ParseProblem::MissingValue)
+            return wrong("option " + problem->argument + " needs a value");
+        return wrong("--check takes only --error-map FILE, --json and --rules, not " + problem->argument);
     }
+    const bool json = app.count("--json") > 0;
+    const bool rules = app.count("--rules") > 0;
+    const std::string modDir = ValueOf(app, "--check").value_or("");
+    const std::string errorMap = ValueOf(app, "--error-map").value_or("");
     if (rules) {
-        if (json || !errorMap.empty() || !modDir.empty())
+        if (json || app.count("--error-map") > 0 || !modDir.empty())
             return wrong("--check --rules takes no other option");
         out << check::RulesText() << std::flush;
         return 0;
     }
+    if (modDir.empty())
+        return wrong("option --check needs a value");
     std::error_code ec;
     if (!std::filesystem::is_directory(modDir, ec))
         return wrong("--check needs a mod folder; not a folder: " + modDir);

@@ -2,6 +2,7 @@
 
 #include "cli/Check.h"
 #include "cli/ConsoleUserInterface.h"
+#include "cli/OptionTable.h"
 #include "colourmap/ColourMap.h"
 #include "pipeline/Pipeline.h"
 #include "core/HandlerGuard.h"
@@ -20,6 +21,8 @@
 #include "states/StateFiles.h"
 #include "states/States.h"
 #include "terrainmap/TerrainMap.h"
+
+#include <CLI/CLI.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -47,9 +50,42 @@ struct Options {
     const std::string& get(const std::string& name) const { return files.at(name); }
 };
 
-const std::vector<std::string> kValueOptions = {
-    "land", "land-from-height", "terrain-input", "province-size", "boundary", "river-input",
-    "provinces", "definitions", "height", "colour-image", "terrain", "export", "mod-dir", "colour-dds"};
+// The options, as --help lists them and the parser takes them.
+const std::vector<OptionRow>& inputRows()
+{
+    static const std::vector<OptionRow> rows = {
+        {{{"--land", "FILE"}}, "drop FILE on Land Input (default: the sample land map)"},
+        {{{"--land-from-height", "FILE"}}, "derive the land map from a height image"},
+        {{{"--terrain-input", "FILE"}}, "drop a terrain input map (default: Generate Plains World)"},
+        {{{"--province-size", "FILE|mercator|uniform"}}, "(default: mercator)"},
+        {{{"--boundary", "FILE"}}, "drop a boundary map"},
+        {{{"--river-input", "FILE"}}, "drop a river map before the provinces"},
+        {{{"--provinces", "BMP"}, {"--definitions", "CSV"}}, "drop a province map pair (default: Generate)"},
+        {{{"--height", "FILE"}}, "drop a height map (default: Generate)"},
+        {{{"--colour-image", "FILE"}}, "drop a colour image (default: Generate)"},
+        {{{"--terrain", "FILE"}}, "drop a terrain map (default: Generate)"},
+    };
+    return rows;
+}
+
+const std::vector<OptionRow>& controlRows()
+{
+    static const std::vector<OptionRow> rows = {
+        {{{"--set", "NAME=VALUE"}}, "set a form control by its object name (repeatable)"},
+        {{{"--yes", ""}}, "answer Yes to every question (default: No)"},
+        {{{"--until", "STEP"}},
+         "stop after STEP (land, terrain-input, province-size, boundary,\n"
+         "provinces, states, height, colour, rivers, terrain)"},
+        {{{"--out", "DIR"}}, "write every valid map into DIR"},
+        {{{"--export", "NAME"}, {"--mod-dir", "DIR"}},
+         "then export the mod into DIR, the game's mod folder (made\n"
+         "when it is not there); a mod it replaces is kept as NAME.previous"},
+        {{{"--no-backup", ""}}, "do not keep the replaced mod"},
+        {{{"--colour-dds", "FILE"}}, "the DDS colour map to export (default: the generated one)"},
+        {{{"--timings", ""}}, "after the run, print each step's wall time and the peak memory\non standard output"},
+    };
+    return rows;
+}
 
 const std::vector<std::string> kSteps = {"land", "terrain-input", "province-size", "boundary", "provinces",
                                           "states", "height", "colour", "rivers", "terrain"};
@@ -71,55 +107,47 @@ bool drop(pipeline::Pipeline& p, int tab, const std::vector<std::string>& paths)
 
 std::optional<std::string> parse(const std::vector<std::string>& args, Options& o)
 {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-            continue;
-        }
-        if (a == "--yes") {
-            o.yes = true;
-            continue;
-        }
-        if (a == "--timings") {
-            o.timings = true;
-            continue;
-        }
-        if (a == "--no-backup") {
-            o.noBackup = true;
-            continue;
-        }
-        if (a.rfind("--", 0) != 0)
-            return "unexpected argument: " + a;
-        const std::string name = a.substr(2);
-        bool known = name == "set" || name == "until" || name == "out";
-        for (const auto& v : kValueOptions)
-            known = known || v == name;
-        if (!known)
-            return "unknown option: " + a;
-        if (i + 1 >= args.size())
-            return "option " + a + " needs a value";
-        const std::string value = args[++i];
-        if (name == "set") {
-            const std::size_t eq = value.find('=');
-            if (eq == std::string::npos)
-                return "--set needs NAME=VALUE, got: " + value;
-            o.sets.emplace_back(value.substr(0, eq), value.substr(eq + 1));
-        } else if (name == "until") {
-            bool known = false;
-            for (const auto& s : kSteps)
-                known = known || s == value;
-            if (!known)
-                return "unknown step for --until: " + value;
-            o.until = value;
-        } else if (name == "out") {
-            if (value.empty())
-                return "--out needs a folder name, not an empty one";
-            o.out = value;
-        } else {
-            o.files[name] = value;
-        }
+    CLI::App app;
+    app.set_help_flag(); // -h and --help are plain flags: an unknown option beside them is still an error
+    app.add_flag("-h,--help");
+    AddOptions(app, inputRows());
+    AddOptions(app, controlRows());
+    if (const auto problem = Parse(app, args)) {
+        if (problem->kind == ParseProblem::MissingValue)
+            return "option " + problem->argument + " needs a value";
+        return (problem->argument.rfind("--", 0) == 0 ? "unknown option: " : "unexpected argument: ") +
+               problem->argument;
     }
+    o.help = app.count("--help") > 0;
+    o.yes = app.count("--yes") > 0;
+    o.timings = app.count("--timings") > 0;
+    o.noBackup = app.count("--no-backup") > 0;
+    for (const std::string& value : app.get_option("--set")->results()) {
+        const std::size_t eq = value.find('=');
+        if (eq == std::string::npos)
+            return "--set needs NAME=VALUE, got: " + value;
+        o.sets.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+    }
+    if (const auto until = ValueOf(app, "--until")) {
+        bool known = false;
+        for (const auto& s : kSteps)
+            known = known || s == *until;
+        if (!known)
+            return "unknown step for --until: " + *until;
+        o.until = *until;
+    }
+    if (const auto out = ValueOf(app, "--out")) {
+        if (out->empty())
+            return "--out needs a folder name, not an empty one";
+        o.out = *out;
+    }
+    // Every other option names a file or a choice, kept by its name.
+    for (const std::vector<OptionRow>* rows : {&inputRows(), &controlRows()})
+        for (const OptionRow& row : *rows)
+            for (const auto& [name, value] : row.options)
+                if (!value.empty() && name != "--set" && name != "--until" && name != "--out")
+                    if (const auto given = ValueOf(app, name))
+                        o.files[name.substr(2)] = *given;
     if (o.has("land") && o.has("land-from-height"))
         return "--land and --land-from-height cannot be used together";
     if (o.has("provinces") && !o.has("definitions"))
@@ -234,30 +262,11 @@ std::string UsageText()
            "land -> terrain input -> province size -> boundary -> river input -> provinces\n"
            "-> states -> height -> colour -> rivers -> terrain.\n"
            "\n"
-           "Inputs:\n"
-           "  --land FILE               drop FILE on Land Input (default: the sample land map)\n"
-           "  --land-from-height FILE   derive the land map from a height image\n"
-           "  --terrain-input FILE      drop a terrain input map (default: Generate Plains World)\n"
-           "  --province-size FILE|mercator|uniform   (default: mercator)\n"
-           "  --boundary FILE           drop a boundary map\n"
-           "  --river-input FILE        drop a river map before the provinces\n"
-           "  --provinces BMP --definitions CSV   drop a province map pair (default: Generate)\n"
-           "  --height FILE             drop a height map (default: Generate)\n"
-           "  --colour-image FILE       drop a colour image (default: Generate)\n"
-           "  --terrain FILE            drop a terrain map (default: Generate)\n"
+           "Inputs:\n" +
+           HelpText(inputRows()) +
            "\n"
-           "Control:\n"
-           "  --set NAME=VALUE          set a form control by its object name (repeatable)\n"
-           "  --yes                     answer Yes to every question (default: No)\n"
-           "  --until STEP              stop after STEP (land, terrain-input, province-size, boundary,\n"
-           "                            provinces, states, height, colour, rivers, terrain)\n"
-           "  --out DIR                 write every valid map into DIR\n"
-           "  --export NAME --mod-dir DIR   then export the mod into DIR, the game's mod folder (made\n"
-           "                            when it is not there); a mod it replaces is kept as NAME.previous\n"
-           "  --no-backup               do not keep the replaced mod\n"
-           "  --colour-dds FILE         the DDS colour map to export (default: the generated one)\n"
-           "  --timings                 after the run, print each step's wall time and the peak memory\n"
-           "                            on standard output\n"
+           "Control:\n" +
+           HelpText(controlRows()) +
            "\n"
            "Exit status: 0 every step ran, 2 a step refused or left its map invalid or the export\n"
            "failed, 1 wrong options.\n" +
