@@ -2,6 +2,7 @@
 # Builds Vellmark for 64-bit Windows on Debian 12 and packs it as a zip:
 #
 #   scripts/windows.sh           vellmark-cli.exe, Reference/ and a README
+#   scripts/windows.sh --gui     the same with the window, vellmark.exe (builds Qt first)
 #   scripts/windows.sh --test    the runner, then the golden-file tests under Wine
 #
 # Installs the cross compilers and Wine with apt, cross-builds the libraries
@@ -12,11 +13,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
+gui=0
 test=0
 for arg in "$@"; do
   case "$arg" in
+    --gui) gui=1 ;;
     --test) test=1 ;;
-    *) echo "usage: scripts/windows.sh [--test]" >&2; exit 2 ;;
+    *) echo "usage: scripts/windows.sh [--gui] [--test]" >&2; exit 2 ;;
   esac
 done
 jobs="${VELLMARK_JOBS:-2}"
@@ -71,6 +74,17 @@ if [ ! -f "$libs/.done" ]; then
   scripts/windows/opencv.sh "$libs"
 fi
 prefixes="$libs"
+app=OFF
+if [ "$gui" -eq 1 ]; then
+  qt="$cache/qt-$(key scripts/windows/qt.sh scripts/windows/fetch.sh "$toolchain")"
+  ln -sfn "$qt" "$build/qt"
+  if [ ! -f "$qt/.done" ]; then
+    step "cross-building Qt 5 into $qt (25-50 minutes on 2 cores)"
+    scripts/windows/qt.sh "$qt"
+  fi
+  prefixes="$libs;$qt"
+  app=ON
+fi
 
 step "Vellmark"
 tests=OFF
@@ -84,7 +98,7 @@ fi
 rm -rf "$build/cli11" && mkdir -p "$build/cli11" && cp -r /usr/include/CLI "$build/cli11/"
 cmake -S . -B "$build/vellmark" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefixes" -DOpenCV_DIR="$libs/lib/cmake/opencv4" \
-  -DCMAKE_EXE_LINKER_FLAGS="-static" -DVELLMARK_BUILD_APP=OFF -DVELLMARK_BUILD_TESTS="$tests" \
+  -DCMAKE_EXE_LINKER_FLAGS="-static" -DVELLMARK_BUILD_APP="$app" -DVELLMARK_BUILD_TESTS="$tests" \
   -DVELLMARK_BUILD_BENCHMARKS=OFF -DCLI11_INCLUDE_DIR="$build/cli11" >"$build/configure.log" 2>&1 || { tail -n 40 "$build/configure.log"; exit 1; }
 cmake --build "$build/vellmark" -j"$jobs"
 
@@ -94,6 +108,7 @@ stage="$build/Vellmark-$version-windows"
 rm -rf "$stage"
 mkdir -p "$stage"
 cp "$build/vellmark/vellmark-cli.exe" "$stage/"
+[ "$app" = ON ] && cp "$build/vellmark/vellmark.exe" "$stage/"
 cp -r Reference "$stage/Reference"
 rm -f "$stage"/Reference/[0-9]*.bmp
 sed 's/$/\r/' scripts/windows/README-Windows.txt >"$stage/README.txt"

@@ -3,6 +3,11 @@
 #include "core/Reference.h"
 
 #include <QApplication>
+#include <QtPlugin>
+
+#if defined(QT_STATIC) && defined(Q_OS_WIN)
+Q_IMPORT_PLUGIN(QWindowsIntegrationPlugin) // a static Qt links its platform plugin in
+#endif
 
 int main(int argc, char** argv)
 {
