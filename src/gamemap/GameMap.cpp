@@ -25,7 +25,7 @@ struct Accumulator {
 
 using namespace detail;
 
-Model BuildModel(const Workspace& ws)
+Model BuildModel(const Workspace& ws, const cv::Mat& parts)
 {
     Model m;
     const cv::Mat& map = ws.ProvinceMap;
@@ -49,6 +49,10 @@ Model BuildModel(const Workspace& ws)
         for (const Prov& p : *list) {
             m.prov[++id].type = type;
             idOf.emplace(colourKey(p.Colour), id);
+            if (type == ProvType::Land) {
+                m.prov[id].urban = p.TerrainColour == colour::Urban;
+                m.prov[id].weight = PeopleWeight(p.TerrainColour);
+            }
         }
     }
     if (map.empty() || map.type() != CV_8UC3)
@@ -59,6 +63,7 @@ Model BuildModel(const Workspace& ws)
     const bool terrainUsable =
         !ws.TerrainInput.empty() && ws.TerrainInput.size() == map.size() && ws.TerrainInput.type() == CV_8UC3;
 
+    const bool partsUsable = !parts.empty() && parts.size() == map.size() && parts.type() == CV_32SC1;
     std::vector<std::uint32_t> keyOf(total + 1, 0xFFFFFFFFu);
     for (const auto& [key, i] : idOf)
         keyOf[i] = key;
@@ -95,6 +100,7 @@ Model BuildModel(const Workspace& ws)
         labelRow(y, ids, y > 0 ? rowIds(y - 1) : nullptr);
         uchar* h = m.height.ptr<uchar>(y);
         const cv::Vec3b* terrain = terrainUsable ? ws.TerrainInput.ptr<cv::Vec3b>(y) : nullptr;
+        const int* label = partsUsable ? parts.ptr<int>(y) : nullptr;
         int x = 0;
         while (x < cols) {
             const int id = ids[x];
@@ -108,6 +114,10 @@ Model BuildModel(const Workspace& ws)
                 Accumulator& a = acc[id];
                 if (p.pixels == 0)
                     p.first = cv::Point(x, y);
+                if (label && p.part < 0 && p.type == ProvType::Land)
+                    for (int i = x; i < end && p.part < 0; ++i)
+                        if (label[i] > 0)
+                            p.part = label[i];
                 const long long n = end - x;
                 long long heights = 0, desert = 0, sumX = 0, sumX2 = 0, sumXs = 0, sumXs2 = 0;
                 for (int i = x; i < end; ++i) {
@@ -266,10 +276,15 @@ Model BuildModel(const Workspace& ws)
     return m;
 }
 
-GameMap BuildGameMap(const Workspace& ws)
+GameMap BuildGameMap(const Workspace& ws, bool countries)
 {
     GameMap gm;
-    gm.model = BuildModel(ws);
+    gm.withCountries = countries;
+    gm.model = BuildModel(ws, countries ? countryParts(ws) : cv::Mat());
+    // Countries first: merging tiny states changes the states that the
+    // regions, buildings and supply are made of.
+    if (countries)
+        buildCountries(gm, ws.form.value("SliderCountrySize"));
     buildRegions(gm);
     buildSupply(gm);
     BuildWeather(gm);

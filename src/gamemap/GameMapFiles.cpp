@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <system_error>
 
 namespace vm::gamemap {
@@ -91,12 +92,67 @@ cv::Mat WaterColourMap(const cv::Mat& height, int factor)
 
 namespace vm {
 
-std::vector<std::string> WriteGameMapFiles(Workspace& ws, const std::string& modDir)
+namespace {
+
+// The filled states and every file of the countries.
+void writeCountryFiles(const gamemap::GameMap& gm, const std::string& modDir,
+                       const std::function<void(const std::string&)>& folder,
+                       const std::function<void(const std::string&, const std::string&)>& write)
+{
+    namespace fs = std::filesystem;
+    using namespace gamemap;
+    {
+        // Only our states: an earlier export's would name missing provinces.
+        std::error_code ec;
+        fs::remove_all(fs::u8path(modDir + "/history/states"), ec);
+    }
+    folder("history/states");
+    for (std::size_t s = 0; s < gm.model.states.size(); ++s) {
+        const std::string k = std::to_string(s + 1);
+        write("history/states/" + k + "-State_" + k + ".txt", StateFile(gm, static_cast<int>(s)));
+    }
+    for (const char* f : {"common/country_tags", "common/countries", "common/characters", "common/names",
+                          "common/bookmarks", "common/difficulty_settings", "history/countries", "history/units",
+                          "tutorial", "gfx/flags/medium", "gfx/flags/small"})
+        folder(f);
+    // Sorts before the base game's zz_dynamic_countries.txt, as it must.
+    write("common/country_tags/01_vellmark_countries.txt", CountryTagsFile(gm));
+    write("common/countries/colors.txt", CountryColoursFile(gm));
+    write("common/names/vellmark_names.txt", NamesFile(gm));
+    for (std::size_t k = 0; k < gm.countries.size(); ++k) {
+        const int c = static_cast<int>(k);
+        const Country& country = gm.countries[k];
+        write("common/countries/" + country.name + ".txt", CountryFile(gm, c));
+        write("history/countries/" + CountryFileName(country), CountryHistoryFile(gm, c));
+        write("common/characters/" + country.tag + ".txt", CharactersFile(gm, c));
+        write("history/units/" + country.tag + "_1936.txt", UnitsFile(gm, c));
+        write("gfx/flags/" + country.tag + ".tga", FlagTga(gm, c, 82, 52));
+        write("gfx/flags/medium/" + country.tag + ".tga", FlagTga(gm, c, 41, 26));
+        write("gfx/flags/small/" + country.tag + ".tga", FlagTga(gm, c, 10, 7));
+    }
+    // The base bookmarks and tutorial name countries, states and provinces of the base map.
+    write("common/bookmarks/the_gathering_storm.txt", BookmarkFile(gm, 1936));
+    write("common/bookmarks/blitzkrieg.txt", BookmarkFile(gm, 1939));
+    write("tutorial/tutorial.txt", "tutorial = { window = \"tutorial_screen_1\" use_mil_fac = { textbox = \"obj_1\" } }\n");
+    write("common/difficulty_settings/00_difficulty.txt", DifficultyFile(gm));
+    for (const std::string& language : GameLanguages()) {
+        folder("localisation/" + language + "/replace");
+        write("localisation/" + language + "/vellmark_countries_l_" + language + ".yml",
+              CountryLocalisationFile(gm, language));
+        // Victory point names are base keys: only the replace folder is sure to win.
+        write("localisation/" + language + "/replace/vellmark_victory_points_l_" + language + ".yml",
+              VictoryPointsLocalisationFile(gm, language));
+    }
+}
+
+} // namespace
+
+std::vector<std::string> WriteGameMapFiles(Workspace& ws, const std::string& modDir, bool countries)
 {
     namespace fs = std::filesystem;
     using namespace gamemap;
     using detail::writeFile;
-    const GameMap gm = BuildGameMap(ws);
+    const GameMap gm = BuildGameMap(ws, countries);
     std::vector<std::string> failed;
     auto folder = [&](const std::string& relative) {
         std::error_code ec;
@@ -158,6 +214,8 @@ std::vector<std::string> WriteGameMapFiles(Workspace& ws, const std::string& mod
         folder("localisation/" + language);
         write("localisation/" + language + "/vellmark_map_l_" + language + ".yml", LocalisationFile(gm, language));
     }
+    if (countries)
+        writeCountryFiles(gm, modDir, folder, write);
     return failed;
 }
 

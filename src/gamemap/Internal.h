@@ -73,7 +73,12 @@ std::vector<std::vector<int>> components(const Graph& graph);
 // Edge lists (node, border) with repeats to a graph with one summed edge per neighbour.
 Graph collapse(const std::vector<std::vector<std::pair<int, int>>>& raw);
 
+// With countries: a label per pixel of the land inside the boundary lines
+// (empty without a valid boundary map).
+cv::Mat countryParts(const Workspace& ws);
+
 // The derived parts of a GameMap, in the order BuildGameMap runs them.
+void buildCountries(GameMap& gm, int countrySize); // with countries only
 void buildRegions(GameMap& gm);
 void buildSupply(GameMap& gm);
 void buildNames(GameMap& gm);
@@ -93,3 +98,8 @@ std::vector<int> bySize(const Model& m, const std::vector<int>& ids);
 bool writeFile(const std::string& path, const std::string& content);
 
 } // namespace vm::gamemap::detail
+
+namespace vm::gamemap {
+// People per pixel of a land province's terrain, in thousandths of plains-like land.
+int PeopleWeight(const cv::Vec3b& terrain);
+} // namespace vm::gamemap

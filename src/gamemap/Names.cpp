@@ -37,6 +37,38 @@ std::string makeName(std::uint64_t seed)
     return name;
 }
 
+namespace {
+
+bool vowel(char c)
+{
+    return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u';
+}
+
+// Adjectives as people would form them: Kora -> Koran, Tebe -> Teban, Morst -> Morstian.
+std::string adjective(const std::string& name, std::uint64_t h)
+{
+    const char last = name.back();
+    if (last == 'a')
+        return name + "n";
+    if (vowel(last))
+        return name.substr(0, name.size() - 1) + "an";
+    static const char* const endings[] = {"ian", "ese", "ish", "ic"};
+    return name + endings[h % 4];
+}
+
+// Female names end in a: Dorun -> Doruna, Tebe -> Teba.
+std::string feminine(const std::string& name)
+{
+    const char last = name.back();
+    if (last == 'a')
+        return name;
+    if (vowel(last))
+        return name.substr(0, name.size() - 1) + "a";
+    return name + "a";
+}
+
+} // namespace
+
 void buildNames(GameMap& gm)
 {
     const Model& m = gm.model;
@@ -57,6 +89,24 @@ void buildNames(GameMap& gm)
         gm.stateNames.push_back(unique(mix(1) ^ (m.states[s].empty() ? mix(s) : provinceSeed(m.states[s][0]))));
     for (std::size_t r = 0; r < gm.regions.size(); ++r)
         gm.regionNames.push_back(unique(mix(2) ^ (gm.regions[r].provinces.empty() ? mix(r) : provinceSeed(gm.regions[r].provinces[0]))));
+    if (!gm.withCountries)
+        return;
+    // Countries after states and regions, so that theirs keep their names.
+    for (std::size_t k = 0; k < gm.countries.size(); ++k) {
+        Country& c = gm.countries[k];
+        const std::uint64_t seed = (std::uint64_t(std::uint32_t(c.first.x)) << 32) ^ std::uint64_t(std::uint32_t(c.first.y));
+        c.name = unique(mix(3) ^ seed);
+        c.adjective = adjective(c.name, mix(seed));
+        for (std::uint64_t i = 0; i < 8; ++i) {
+            c.maleNames.push_back(makeName(mix(4) ^ mix(seed + i)));
+            c.femaleNames.push_back(feminine(makeName(mix(5) ^ mix(seed + i))));
+            c.surnames.push_back(makeName(mix(6) ^ mix(seed + i)));
+        }
+        c.leader = c.maleNames[0] + " " + c.surnames[0];
+    }
+    gm.victoryNames.clear();
+    for (const StateFill& f : gm.fill)
+        gm.victoryNames.push_back(makeName(mix(7) ^ provinceSeed(f.victoryProvince)));
 }
 
 } // namespace detail
