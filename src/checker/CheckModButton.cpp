@@ -49,7 +49,7 @@ void CheckMod_Pressed(Workspace& ws, const std::string& startFolder)
     std::string text = folder + "\n\n";
     if (result.findings.empty())
         text += "No problems found.\n";
-    ws.ui.showReport("Check Mod", text + check::FindingsReport(result.findings));
+    ws.ui.showReport("Check Mod", text + check::GroupedReport(result.findings));
 }
 
 } // namespace vm

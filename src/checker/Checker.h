@@ -22,6 +22,20 @@ struct Finding {
     std::string file;           // relative to the mod folder, "/" separated
     int line = 0;               // 1-based line in file
     std::vector<cv::Point> pixels;
+    // Not 0 only for the entry that ends a rule's list: it stands for this many
+    // further findings of the rule, which are counted but not listed.
+    long long more = 0;
+};
+
+struct CheckOptions {
+    // Findings listed per rule; the rest are counted in one "... and N more" entry.
+    int listedPerRule = 100;
+    // The launcher's .mod file to judge, instead of looking beside the folder
+    // (a mod checked before it is moved into place).
+    std::string outerDescriptor;
+    // The name the folder has in the game's mod folder, when it is checked
+    // under another name; path= and the .mod's name are judged against it.
+    std::string folderName;
 };
 
 // Called with 0..100 as the check goes on.
@@ -39,11 +53,16 @@ struct ModCheck {
 // Checks the mod folder modDir (the folder holding descriptor.mod and map/;
 // its .mod descriptor is looked for beside it).
 ModCheck CheckModFolder(const std::string& modDir, const CheckProgress& progress = {});
+ModCheck CheckModFolder(const std::string& modDir, const CheckOptions& options, const CheckProgress& progress = {});
 std::vector<Finding> CheckMod(const std::string& modDir, const CheckProgress& progress = {});
+std::vector<Finding> CheckMod(const std::string& modDir, const CheckOptions& options,
+                              const CheckProgress& progress = {});
 
-// "ERROR rule: message" / "WARN rule: message".
+// "ERROR rule: message" / "WARN rule: message"; "... and N more" for the entry
+// that ends a rule's list.
 std::string FindingLine(const Finding& finding);
-int CountLevel(const std::vector<Finding>& findings, Level level);
+// Findings of the level, the unlisted ones included.
+long long CountLevel(const std::vector<Finding>& findings, Level level);
 // "N errors, M warnings".
 std::string CountsLine(const std::vector<Finding>& findings);
 // The counts line and the first maxShown findings (errors first), one per line,
@@ -51,6 +70,15 @@ std::string CountsLine(const std::vector<Finding>& findings);
 std::string SummariseFindings(const std::vector<Finding>& findings, int maxShown);
 // Every finding, one line each, then the counts line.
 std::string FindingsReport(const std::vector<Finding>& findings);
+// For reading: the totals, then the findings grouped by rule (errors first,
+// the commonest rule first), each rule with its count and description, and
+// what to do for the three commonest rules.
+std::string GroupedReport(const std::vector<Finding>& findings);
+// Every finding as one JSON document: the counts and a list of
+// {rule, level, message, file, line, x, y, provinces, state, more}.
+std::string FindingsJson(const std::vector<Finding>& findings);
+// The rule table: id, level and one line per rule, by family.
+std::string RulesText();
 
 // The province map dimmed to grey, each finding's pixels and provinces painted
 // red (error) or yellow (warning), and a ring around every finding too small to

@@ -153,6 +153,29 @@ std::vector<std::string> SplitLines(const std::string& text)
     return lines;
 }
 
+namespace {
+
+std::string trimmed(const std::string& text, std::size_t start, std::size_t end)
+{
+    while (start < end && (text[start] == ' ' || text[start] == '\t'))
+        ++start;
+    while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    return text.substr(start, end - start);
+}
+
+} // namespace
+
+std::vector<std::string> SplitDataLines(const std::string& text)
+{
+    std::vector<std::string> lines = SplitLines(text);
+    for (std::string& line : lines) {
+        const std::size_t hash = line.find('#');
+        line = trimmed(line, 0, hash == std::string::npos ? line.size() : hash);
+    }
+    return lines;
+}
+
 std::vector<std::string> SplitFields(const std::string& line, char separator)
 {
     std::vector<std::string> fields;
@@ -160,10 +183,10 @@ std::vector<std::string> SplitFields(const std::string& line, char separator)
     for (;;) {
         const std::size_t end = line.find(separator, start);
         if (end == std::string::npos) {
-            fields.push_back(line.substr(start));
+            fields.push_back(trimmed(line, start, line.size()));
             return fields;
         }
-        fields.push_back(line.substr(start, end - start));
+        fields.push_back(trimmed(line, start, end));
         start = end + 1;
     }
 }
@@ -325,7 +348,7 @@ std::string ParseDds(const std::string& start, std::uint64_t fileSize, Dds& dds)
 std::vector<DefinitionRow> ParseDefinitions(const std::string& text, std::vector<std::string>& problems)
 {
     std::vector<DefinitionRow> rows;
-    const std::vector<std::string> lines = SplitLines(text);
+    const std::vector<std::string> lines = SplitDataLines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string line = lines[i];
         if (i == 0 && HasUtf8Bom(line))

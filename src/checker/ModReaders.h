@@ -26,6 +26,11 @@ bool ParseDecimal(const std::string& text, double& value);
 
 // Lines without their CR LF / LF ends; a final line end gives no empty last line.
 std::vector<std::string> SplitLines(const std::string& text);
+// Lines of a data file (definition.csv, buildings.txt, railways.txt, ...): as
+// SplitLines, each without its comment (from a # anywhere on the line) and
+// without spaces and tabs at its ends. Line i of the file stays entry i.
+std::vector<std::string> SplitDataLines(const std::string& text);
+// Fields without the spaces and tabs around them.
 std::vector<std::string> SplitFields(const std::string& line, char separator);
 // Fields separated by runs of spaces or tabs.
 std::vector<std::string> SplitWords(const std::string& line);

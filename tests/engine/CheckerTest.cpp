@@ -3,6 +3,7 @@
 #include "checker/CheckModButton.h"
 #include "checker/Checker.h"
 #include "checker/ModReaders.h"
+#include "checker/Rules.h"
 #include "cli/Runner.h"
 #include "core/Workspace.h"
 #include "export/Export.h"
@@ -126,6 +127,32 @@ void paint(ModSpec& spec, cv::Rect area, int id)
     spec.provinces(area).setTo(cv::Scalar(spec.defs[id - 1].colour));
 }
 
+const std::string kDefaultMap = "definitions = \"definition.csv\"\nprovinces = \"provinces.bmp\"\n"
+                                "positions = \"positions.txt\"\nterrain = \"terrain.bmp\"\nrivers = \"rivers.bmp\"\n"
+                                "heightmap = \"heightmap.bmp\"\ntree_definition = \"trees.bmp\"\n"
+                                "continent = \"continent.txt\"\nadjacency_rules = \"adjacency_rules.txt\"\n"
+                                "adjacencies = \"adjacencies.csv\"\nambient_object = \"ambient_object.txt\"\n"
+                                "seasons = \"seasons.txt\"\ntree = { 3 4 7 10 }\n";
+
+// A half-size colour map DDS: blue where the height map is under water, green
+// elsewhere, first row the north unless flipped.
+std::string colourMapDds(const cv::Mat& heightmap, bool flipped)
+{
+    const int w = heightmap.cols / 2, h = heightmap.rows / 2;
+    std::string bytes = DdsBytes(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int row = flipped ? heightmap.rows - 1 - 2 * y : 2 * y;
+            const bool water = heightmap.at<uchar>(row, 2 * x) < 95;
+            char* texel = &bytes[128 + (static_cast<std::size_t>(y) * w + x) * 4];
+            texel[0] = static_cast<char>(water ? 200 : 40); // blue
+            texel[1] = static_cast<char>(water ? 60 : 160); // green
+            texel[2] = 40;                                  // red
+            texel[3] = 0;
+        }
+    return bytes;
+}
+
 // The brick mod at 512 x 256: 16 columns of provinces. Row 0 (ids 1-16) open sea,
 // row 1 (17-32) coastal sea, row 2 (33-48) coastal land, rows 3-7 land (49-128)
 // with the lake 84. States of four along each land row: state 1 = 33-36, ...,
@@ -148,13 +175,15 @@ std::vector<Row> brokenCopies()
     using M = const std::string&;
     return {
         // descriptor
-        {"descriptor-missing", E, nullptr, [](M m, const S&) { removeFile(m + "/descriptor.mod"); }, {}},
+        {"descriptor-missing", W, nullptr, [](M m, const S&) { removeFile(m + "/descriptor.mod"); }, {}},
         {"descriptor-inner", W, nullptr, [](M m, const S&) { WriteBytes(m + "/descriptor.mod", "version=\"1\"\n"); }, {}},
         {"descriptor-bom", E, nullptr, [](M m, const S&) { prepend(m + "/descriptor.mod", kBom); }, {}},
         {"descriptor-outer-missing", E, nullptr, [](M m, const S&) { removeFile(outer(m)); }, {}},
         {"descriptor-keys", E, nullptr, [](M m, const S&) { replaceIn(outer(m), "name=\"Northmark\"\n", ""); }, {}},
         {"descriptor-path", E, nullptr, [](M m, const S&) { replaceIn(outer(m), "mod/Northmark", "mod/Southmark"); }, {}},
         {"descriptor-replace-path", E, nullptr,
+         [](M m, const S&) { replaceIn(outer(m), "replace_path=\"history/states\"\n", ""); }, {}},
+        {"descriptor-replace-regions", W, nullptr,
          [](M m, const S&) { replaceIn(outer(m), "replace_path=\"map/strategicregions\"\n", ""); }, {}},
         {"descriptor-version", W, nullptr, [](M m, const S&) { replaceIn(outer(m), "1.20.*", "1.5.*"); }, {}},
         // definitions against the bitmap
@@ -262,6 +291,12 @@ std::vector<Row> brokenCopies()
          nullptr, {}},
         {"region-weather", W, nullptr, [](M m, const S&) { removeLines(region(m, 2), "weather={"); }, {}},
         {"region-parse", E, nullptr, [](M m, const S&) { replaceIn(region(m, 2), "} }\n}\n", "} }\n"); }, {}},
+        // a stray test file read first: the real region 1 is kept, nothing cascades
+        {"region-id-duplicate", W, nullptr,
+         [](M m, const S&) {
+             WriteBytes(m + "/map/strategicregions/0-Test.txt", "strategic_region={\n\tid=1\n\tprovinces={ 33 }\n}\n");
+         },
+         {}},
         // buildings
         {"buildings-missing", E, nullptr, [](M m, const S&) { removeFile(m + "/map/buildings.txt"); }, {}},
         {"buildings-empty", E, nullptr, [](M m, const S&) { WriteBytes(m + "/map/buildings.txt", ""); }, {}},
@@ -273,7 +308,7 @@ std::vector<Row> brokenCopies()
         {"building-port-sea", W, nullptr,
          [](M m, const S&) { append(m + "/map/buildings.txt", "\n1;naval_base_spawn;0.00;9.50;191.00;0.00;50"); }, {}},
         {"buildings-final-newline", W, nullptr, [](M m, const S&) { append(m + "/map/buildings.txt", "\n"); }, {}},
-        {"state-buildings", E, nullptr, [](M m, const S&) { removeLinesStarting(m + "/map/buildings.txt", "1;arms_factory;"); }, {}},
+        {"state-buildings", W, nullptr, [](M m, const S&) { removeLinesStarting(m + "/map/buildings.txt", "1;arms_factory;"); }, {}},
         {"state-air-rocket", W, nullptr, [](M m, const S&) { removeLinesStarting(m + "/map/buildings.txt", "1;air_base;"); }, {}},
         {"port-missing", E, nullptr,
          [](M m, const S&) { removeLinesStarting(m + "/map/buildings.txt", "1;naval_base_spawn;0.00;"); }, {}},
@@ -281,12 +316,15 @@ std::vector<Row> brokenCopies()
         {"weatherpositions-missing", E, nullptr, [](M m, const S&) { removeFile(m + "/map/weatherpositions.txt"); }, {}},
         {"weatherpositions-row", W, nullptr,
          [](M m, const S&) { append(m + "/map/weatherpositions.txt", "9;1.00;9.90;1.00;small\n"); }, {}},
+        {"weatherpositions-empty", W, nullptr, [](M m, const S&) { WriteBytes(m + "/map/weatherpositions.txt", ""); }, {}},
+        {"weatherpositions-empty", W, nullptr, [](M m, const S&) { WriteBytes(m + "/map/weatherpositions.txt", "-1\n"); }, {}},
         {"weatherpositions-size", W, nullptr, [](M m, const S&) { removeLines(m + "/map/weatherpositions.txt", ";big"); }, {}},
         {"supply-nodes-missing", E, nullptr, [](M m, const S&) { removeFile(m + "/map/supply_nodes.txt"); }, {}},
         {"supply-node-row", E, nullptr, [](M m, const S&) { append(m + "/map/supply_nodes.txt", "2 33\n"); }, {}},
         {"supply-node-state", E, nullptr, [](M m, const S&) { append(m + "/map/supply_nodes.txt", "1 1\n"); }, {}},
         {"railways-missing", E, nullptr, [](M m, const S&) { removeFile(m + "/map/railways.txt"); }, {}},
-        {"railway-row", E, nullptr, [](M m, const S&) { append(m + "/map/railways.txt", "1 3 33 34\n"); }, {}},
+        {"railway-row", E, nullptr, [](M m, const S&) { append(m + "/map/railways.txt", "1 x 33 34\n"); }, {}},
+        {"railway-count", W, nullptr, [](M m, const S&) { append(m + "/map/railways.txt", "1 3 33 34\n"); }, {}},
         {"railway-state", E, nullptr, [](M m, const S&) { append(m + "/map/railways.txt", "1 2 17 33\n"); }, {}},
         {"railway-disjoint", E, nullptr, [](M m, const S&) { append(m + "/map/railways.txt", "1 2 33 128\n"); }, {}},
         // adjacencies and other small files
@@ -304,9 +342,19 @@ std::vector<Row> brokenCopies()
         {"adjacency-rules-parse", W, nullptr,
          [](M m, const S&) { WriteBytes(m + "/map/adjacency_rules.txt", "adjacency_rule = {\n"); }, {}},
         {"unitstacks-missing", W, nullptr, [](M m, const S&) { removeFile(m + "/map/unitstacks.txt"); }, {}},
+        {"unitstacks-province", W, nullptr,
+         [](M m, const S&) { WriteBytes(m + "/map/unitstacks.txt", "33;0;1.00;11.63;191.00;0.00;0.00\n999;0;1.00;11.63;191.00;0.00;0.00\n"); },
+         {}},
         {"ambient-object", W, nullptr, [](M m, const S&) { removeFile(m + "/map/ambient_object.txt"); }, {}},
         {"default-map", W, nullptr,
          [](M m, const S&) { WriteBytes(m + "/map/default.map", "definitions = \"definition.csv\"\n"); }, {}},
+        {"default-map-file", E, nullptr,
+         [](M m, const S&) {
+             std::string text = kDefaultMap;
+             text.replace(text.find("rivers.bmp"), 10, "myrivers.bmp");
+             WriteBytes(m + "/map/default.map", text);
+         },
+         {}},
         // bitmaps
         {"map-size", E, [](S& s) { s = MakeBrickMod(480, 256); }, nullptr, {}},
         {"map-size-256", W, [](S& s) { s = MakeBrickMod(448, 256); }, nullptr, {}},
@@ -323,7 +371,8 @@ std::vector<Row> brokenCopies()
          [](M m, const S& s) { writeAsColour(m + "/map/heightmap.bmp", s.heightmap); }, {}},
         {"heightmap-palette", W, nullptr,
          [](M m, const S& s) { WriteBytes(m + "/map/heightmap.bmp", BmpBytes(s.heightmap, RiverPalette())); }, {}},
-        {"heightmap-sea", W, [](S& s) { s.heightmap.at<uchar>(5, 5) = 100; }, nullptr, {}},
+        {"heightmap-sea", W, [](S& s) { s.heightmap(cv::Rect(128, 0, 32, 32)).setTo(100); }, nullptr, {}},
+        {"heightmap-land", W, [](S& s) { s.heightmap(cv::Rect(64, 128, 32, 32)).setTo(50); }, nullptr, {}},
         {"rivers-format", E, nullptr,
          [](M m, const S& s) { writeAsColour(m + "/map/rivers.bmp", s.rivers); }, {}},
         {"rivers-palette", W, nullptr,
@@ -339,7 +388,14 @@ std::vector<Row> brokenCopies()
          [](M m, const S& s) { WriteBytes(m + "/map/cities.bmp", BmpBytes(s.provinces)); }, {}},
         {"trees-format", W, nullptr,
          [](M m, const S&) { WriteBytes(m + "/map/trees.bmp", BmpBytes(cv::Mat(64, 128, CV_8UC1, cv::Scalar(0)))); }, {}},
+        {"trees-format", E, nullptr,
+         [](M m, const S&) { WriteBytes(m + "/map/trees.bmp", BmpBytes(cv::Mat(75, 150, CV_8UC3, cv::Scalar(0)))); }, {}},
         {"normal-format", W, nullptr,
+         [](M m, const S& s) {
+             WriteBytes(m + "/map/world_normal.bmp", BmpBytes(cv::Mat(s.provinces.rows, s.provinces.cols, CV_8UC3, cv::Scalar(0))));
+         },
+         {}},
+        {"normal-format", E, nullptr,
          [](M m, const S& s) {
              WriteBytes(m + "/map/world_normal.bmp", BmpBytes(cv::Mat(s.provinces.rows / 2, s.provinces.cols / 2, CV_8UC1, cv::Scalar(0))));
          },
@@ -365,6 +421,9 @@ std::vector<Row> brokenCopies()
          [](M m, const S& s) {
              WriteBytes(m + "/map/terrain/colormap_rgb_cityemissivemask_a.dds", DdsBytes(s.provinces.cols / 2, s.provinces.rows / 2, 3));
          },
+         {}},
+        {"colormap-upside-down", W, nullptr,
+         [](M m, const S& s) { WriteBytes(m + "/map/terrain/colormap_rgb_cityemissivemask_a.dds", colourMapDds(s.heightmap, true)); },
          {}},
         {"colormap-water", W, nullptr, [](M m, const S&) { removeFile(m + "/map/terrain/colormap_water_1.dds"); }, {}},
     };
@@ -392,6 +451,13 @@ TEST(Checker, EachBrokenRuleGivesExactlyItsFinding)
         const std::vector<Finding> findings = CheckMod(mod);
         int own = 0;
         for (const Finding& f : findings) {
+            // Every rule has its entry in the table, and its level is the
+            // table's unless the entry says it varies.
+            const Rule* entry = FindRule(f.rule);
+            ASSERT_NE(entry, nullptr) << f.rule;
+            if (!entry->varies) {
+                EXPECT_EQ(f.level, entry->level) << FindingLine(f);
+            }
             if (f.rule == row.rule) {
                 ++own;
                 EXPECT_EQ(f.level, row.level) << FindingLine(f);
@@ -402,6 +468,116 @@ TEST(Checker, EachBrokenRuleGivesExactlyItsFinding)
         }
         EXPECT_EQ(own, 1) << describe(findings);
     }
+}
+
+// Forms that mods players run ship, and the game takes: no finding.
+TEST(Checker, FormsOfPlayedModsGiveNoFinding)
+{
+    using M = const std::string&;
+    const struct {
+        const char* what;
+        std::function<void(const std::string& mod, const ModSpec&)> files;
+    } cases[] = {
+        {"comments on data lines",
+         [](M m, const ModSpec&) {
+             append(m + "/map/supply_nodes.txt", "1 33 #Capital\n# a note\n");
+             prepend(m + "/map/railways.txt", "#<Level> <Count> <Provinces>\n");
+             append(m + "/map/railways.txt", "1 2 33 34 # a branch\n");
+             append(m + "/map/definition.csv", "# end of the provinces\n");
+             prepend(m + "/map/weatherpositions.txt", "# region;x;y;z;size\n");
+         }},
+        {"spaces around numbers in a definition row",
+         [](M m, const ModSpec& s) {
+             replaceIn(m + "/map/definition.csv", defStart(s, 128) + "land;false;plains;1",
+                       defStart(s, 128) + "land;false;plains;1 ");
+             replaceIn(m + "/map/definition.csv", "\n" + defStart(s, 127), "\n127 ;" + defStart(s, 127).substr(4));
+         }},
+        {"terrain and building types the mod defines",
+         [](M m, const ModSpec& s) {
+             fs::create_directories(m + "/common/terrain");
+             fs::create_directories(m + "/common/buildings");
+             WriteBytes(m + "/common/terrain/00_terrain.txt", "categories = {\n\ttundra = { color = { 1 2 3 } }\n}\n");
+             WriteBytes(m + "/common/buildings/00_buildings.txt", "buildings = {\n\tcastle = { base_cost = 10 }\n}\n");
+             replaceIn(m + "/map/definition.csv", defStart(s, 128) + "land;false;plains",
+                       defStart(s, 128) + "land;false;tundra");
+             append(m + "/map/buildings.txt", "\n1;castle;0.00;11.63;191.00;0.00;0");
+         }},
+        {"a default.map naming the standard files",
+         [](M m, const ModSpec&) { WriteBytes(m + "/map/default.map", kDefaultMap); }},
+        {"a colour map stored north first",
+         [](M m, const ModSpec& s) {
+             WriteBytes(m + "/map/terrain/colormap_rgb_cityemissivemask_a.dds", colourMapDds(s.heightmap, false));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const ModSpec spec = MakeBrickMod();
+        const std::string mod = WriteMod(spec, dir.file(""));
+        c.files(mod, spec);
+        const std::vector<Finding> findings = CheckMod(mod);
+        EXPECT_TRUE(findings.empty()) << describe(findings);
+    }
+}
+
+// A state id declared twice is said once, naming both files; the provinces the
+// two share are not reported again.
+TEST(Checker, DuplicateStateIdIsOneFinding)
+{
+    ScratchDir dir;
+    const std::string mod = WriteMod(MakeBrickMod(), dir.file(""));
+    const std::string copy = mod + "/history/states/99-Copy.txt";
+    fs::copy_file(state(mod, 23), copy);
+    const std::vector<Finding> findings = CheckMod(mod);
+    ASSERT_EQ(findings.size(), 1u) << describe(findings);
+    EXPECT_EQ(findings[0].rule, "state-id-duplicate");
+    EXPECT_EQ(findings[0].level, Level::Error);
+    EXPECT_EQ(findings[0].message, "state id 23 is declared by history/states/23-State_23.txt and "
+                                   "history/states/99-Copy.txt");
+}
+
+// Every finding is counted: a rule lists its share, then one "... and N more"
+// line; the counts line and the export's summary count them all.
+TEST(Checker, CountsEveryFinding)
+{
+    ScratchDir dir;
+    ModSpec spec = MakeBrickMod();
+    const std::string mod = WriteMod(spec, dir.file(""));
+    for (std::size_t k = 1; k <= spec.states.size(); ++k)
+        replaceIn(state(mod, static_cast<int>(k)), "\tstate_category=rural\n", "");
+    CheckOptions options;
+    options.listedPerRule = 5;
+    const std::vector<Finding> findings = CheckMod(mod, options);
+    ASSERT_EQ(findings.size(), 6u) << describe(findings);
+    EXPECT_EQ(FindingLine(findings.back()), "... and 19 more");
+    EXPECT_EQ(findings.back().more, 19);
+    EXPECT_EQ(CountsLine(findings), "0 errors, 24 warnings");
+    EXPECT_EQ(SummariseFindings(findings, 3).substr(0, 21), "0 errors, 24 warnings");
+    EXPECT_NE(SummariseFindings(findings, 3).find("\n... and 21 more"), std::string::npos);
+    EXPECT_NE(FindingsReport(findings).find("\n... and 19 more\n0 errors, 24 warnings\n"), std::string::npos);
+
+    const std::string grouped = GroupedReport(findings);
+    EXPECT_EQ(grouped.rfind("0 errors, 24 warnings\n", 0), 0u) << grouped;
+    EXPECT_NE(grouped.find("WARN state-category (24): "), std::string::npos) << grouped;
+    EXPECT_NE(grouped.find("What to do: "), std::string::npos) << grouped;
+    EXPECT_NE(grouped.find("  ... and 19 more\n"), std::string::npos) << grouped;
+}
+
+// The window's report: errors before warnings, each rule's findings together.
+TEST(Checker, GroupedReportPutsErrorsFirst)
+{
+    std::vector<Finding> findings(4);
+    findings[0] = {Level::Warn, "state-name", "w", {}, -1, "", 0, {}};
+    findings[1] = {Level::Error, "x-crossing", "a", {}, -1, "", 0, {}};
+    findings[2] = {Level::Warn, "state-name", "v", {}, -1, "", 0, {}};
+    findings[3] = {Level::Error, "port-missing", "b", {}, -1, "", 0, {}};
+    const std::string text = GroupedReport(findings);
+    const std::size_t crossing = text.find("ERROR x-crossing (1)"), port = text.find("ERROR port-missing (1)"),
+                      names = text.find("WARN state-name (2)");
+    ASSERT_NE(names, std::string::npos) << text;
+    EXPECT_LT(crossing, names);
+    EXPECT_LT(port, names);
+    EXPECT_NE(text.find("  w\n  v\n"), std::string::npos) << text;
 }
 
 // A copy of a mod outside any mod/ folder is held only to its folder name.
@@ -622,7 +798,8 @@ TEST(CheckModButton, ShowsTheErrorMapAndTheFindings)
     EXPECT_EQ(ui.shown[0].map.size(), spec.provinces.size());
     ASSERT_EQ(ui.reports.size(), 1u);
     EXPECT_EQ(ui.reports[0].title, "Check Mod");
-    EXPECT_NE(ui.reports[0].text.find("ERROR province-no-state: The land province 128 has no state"), std::string::npos);
+    EXPECT_NE(ui.reports[0].text.find("ERROR province-no-state (1): "), std::string::npos) << ui.reports[0].text;
+    EXPECT_NE(ui.reports[0].text.find("\n  The land province 128 has no state\n"), std::string::npos);
     EXPECT_NE(ui.reports[0].text.find("1 error, 0 warnings"), std::string::npos);
     EXPECT_TRUE(ui.progress.empty()); // under a second: no bar
 
@@ -658,7 +835,7 @@ TEST(RunnerCheck, PrintsFindingsAndExitsByTheirLevel)
     paint(broken, cv::Rect(32, 96, 16, 16), 50);
     const std::string bad = WriteMod(broken, dir.file("bad"));
     ModSpec warned = MakeBrickMod();
-    warned.heightmap.at<uchar>(5, 5) = 100;
+    warned.heightmap(cv::Rect(128, 0, 32, 32)).setTo(100);
     const std::string warn = WriteMod(warned, dir.file("warn"));
 
     const struct {
@@ -681,6 +858,23 @@ TEST(RunnerCheck, PrintsFindingsAndExitsByTheirLevel)
         EXPECT_NE(out.str().find(c.out), std::string::npos) << out.str();
     }
 
+    {
+        std::ostringstream out, err;
+        EXPECT_EQ(cli::RunCommandLine({"--check", bad, "--json"}, out, err), 2);
+        EXPECT_EQ(out.str().rfind("{\"errors\": 1, \"warnings\": 0, \"findings\": [\n  {\"rule\": \"x-crossing\", "
+                                  "\"level\": \"error\", \"message\": \"Map invalid X crossing", 0),
+                  0u)
+            << out.str();
+        EXPECT_NE(out.str().find("\"x\": 31, \"y\": 95"), std::string::npos) << out.str();
+        EXPECT_EQ(out.str().substr(out.str().size() - 4), "\n]}\n");
+    }
+    {
+        std::ostringstream out, err;
+        EXPECT_EQ(cli::RunCommandLine({"--check", "--rules"}, out, err), 0) << err.str();
+        for (const RuleFamily& family : RuleFamilies())
+            for (const Rule& rule : *family.rules)
+                EXPECT_NE(out.str().find(std::string("  ") + rule.id + " "), std::string::npos) << rule.id;
+    }
     std::ostringstream out, err;
     const std::string png = dir.file("errors.png");
     EXPECT_EQ(cli::RunCommandLine({"--check", bad, "--error-map", png}, out, err), 2);

@@ -1,0 +1,227 @@
+// Building family: map/buildings.txt rows, their states and positions, and the
+// building types the game and the mod define.
+#include "checker/ModView.h"
+
+#include <array>
+#include <map>
+
+namespace vm::check {
+
+const std::vector<Rule> kBuildingRules = {
+    {"buildings-missing", Level::Error, false, "No map/buildings.txt", "the base game's rows name base states: crash",
+     "W-MAP", "Write buildings.txt."},
+    {"buildings-empty", Level::Error, false, "buildings.txt without rows", "crash", "W-MAP",
+     "Write the building rows of every state."},
+    {"buildings-row", Level::Warn, false, "A row that is not state;building;x;y;z;rotation;province",
+     "\"invalid arguments count\": the row is ignored", "W-MAP", "Give the row its seven fields."},
+    {"building-type", Level::Warn, false, "A building the game does not define (nor the mod in common/buildings)",
+     "the row is ignored", "V3H, REAL", "Use one of the game's building types or define it in common/buildings."},
+    {"building-position", Level::Warn, false, "A row outside the map, over water, or in another state",
+     "\"not over the land - ignoring instance\" / \"BUILDING IGNORED!\"", "KIT, HBM, EOE",
+     "Move the row into a land province of its state."},
+    {"building-port-sea", Level::Warn, false, "A naval_base_spawn whose last column is not a sea province next to it",
+     "the port is ignored", "KIT", "Set the last column to the sea province beside the port."},
+    {"buildings-final-newline", Level::Warn, false, "buildings.txt ends with a line end",
+     "the empty last line logs \"invalid arguments count\"", "RP", "Remove the final line end."},
+    {"state-buildings", Level::Warn, false, "A state without arms_factory, industrial_complex or anti_air rows",
+     "one source says crash on Start Game; played mods run without anti-air rows", "HBM, REAL",
+     "Add 6 arms_factory, 6 industrial_complex and 3 anti_air_building rows per state."},
+    {"state-air-rocket", Level::Warn, false, "A state without an air_base or rocket_site_spawn row",
+     "MAP_ERROR \"no air base site / no rocket site defined for state\"", "NOVA",
+     "Add one air_base and one rocket_site_spawn row per state."},
+    {"port-missing", Level::Error, false, "A coastal land province without a naval_base_spawn row",
+     "\"setup as coastal but has no port building\": crash when the AI uses it", "W-MAP, HBM",
+     "Add a naval_base_spawn row for the province, its last column the sea province."},
+};
+
+namespace {
+
+const char* const kBuildingTypes[] = {"air_base",          "anti_air_building",
+                                      "arms_factory",      "bunker",
+                                      "coastal_bunker",    "dockyard",
+                                      "floating_harbor",   "industrial_complex",
+                                      "naval_base_spawn",  "nuclear_reactor_spawn",
+                                      "supply_node",       "synthetic_refinery",
+                                      "rocket_site_spawn", "radar_station",
+                                      "fuel_silo",         "special_project_facility_spawn",
+                                      "landmark_spawn",    "stronghold_network",
+                                      "dam_spawn",         "locks_spawn",
+                                      "naval_supply_hub",  "naval_headquarters"};
+constexpr int kBuildingTypeCount = 22;
+
+int buildingType(const std::string& name)
+{
+    for (int i = 0; i < kBuildingTypeCount; ++i)
+        if (name == kBuildingTypes[i])
+            return i;
+    return -1;
+}
+
+} // namespace
+
+// Building and spawn point types defined by the mod itself
+// (common/buildings/*.txt, buildings = { NAME = { ... } } and spawn_points).
+void ReadModBuildings(ModView& m)
+{
+    for (const std::string& file : m.filesIn("common/buildings", ".txt", false)) {
+        std::string text;
+        if (!m.readText(file, text))
+            continue;
+        ScriptNode root;
+        ParseScript(text, root);
+        for (const ScriptNode& block : root.children)
+            if (block.key == "buildings" || block.key == "spawn_points")
+                for (const ScriptNode& c : block.children)
+                    if (c.block && !c.key.empty())
+                        m.modBuildings.insert(c.key);
+    }
+}
+
+void CheckBuildings(ModView& m, Reporter& r)
+{
+    const std::string file = "map/buildings.txt";
+    std::string text;
+    const ReadStatus s = ReadWholeFile(m.path(file), text, kMaxTextBytes);
+    if (s != ReadStatus::Ok) {
+        r.report("buildings-missing",
+                 file + " " + ReadError(s) + ": the base game's rows name base states and crash the game",
+                 InFile(file));
+        return;
+    }
+    const std::vector<std::string> lines = SplitDataLines(text);
+    std::map<long long, int> stateById;
+    for (std::size_t i = 0; i < m.states.size(); ++i)
+        stateById.emplace(m.states[i].id, static_cast<int>(i)); // a repeated id is already an error
+    std::vector<std::array<int, kBuildingTypeCount>> counts(m.states.size());
+    for (auto& c : counts)
+        c.fill(0);
+    std::vector<char> port(m.provs.size(), 0);
+    int rows = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int line = static_cast<int>(i) + 1;
+        if (lines[i].empty())
+            continue;
+        const std::vector<std::string> f = SplitFields(lines[i], ';');
+        long long state = 0, target = 0;
+        double x = 0, y = 0, z = 0, rot = 0;
+        if (f.size() != 7 || !ParseInteger(f[0], state) || !ParseDecimal(f[2], x) || !ParseDecimal(f[3], y) ||
+            !ParseDecimal(f[4], z) || !ParseDecimal(f[5], rot) || !ParseInteger(f[6], target)) {
+            r.report("buildings-row",
+                     "buildings.txt line " + std::to_string(line) +
+                         " is not state;building;x;y;z;rotation;province "
+                         "(\"invalid arguments count\"): the row is ignored",
+                     InFile(file, line));
+            continue;
+        }
+        ++rows;
+        const int type = buildingType(f[1]);
+        if (type < 0 && m.modBuildings.count(f[1]))
+            continue; // the mod's own building type
+        if (type < 0) {
+            r.report("building-type",
+                     "buildings.txt line " + std::to_string(line) + " names the unknown building \"" + f[1] + "\"",
+                     InFile(file, line));
+            continue;
+        }
+        if (!m.statesRead)
+            continue;
+        const auto st = stateById.find(state);
+        if (st == stateById.end()) {
+            r.report("building-position",
+                     "buildings.txt line " + std::to_string(line) + " names state " + std::to_string(state) +
+                         ", which does not exist: the row is ignored",
+                     InFile(file, line));
+            continue;
+        }
+        if (m.index.empty() || !m.definitionsRead) {
+            ++counts[st->second][type];
+            continue;
+        }
+        const int idx = m.provinceAt(x, z);
+        Loc loc = InFile(file, line);
+        loc.state = static_cast<int>(state);
+        if (idx >= 0 && x >= 0 && z >= 0)
+            loc.pixels = {{static_cast<int>(x), m.H - 1 - static_cast<int>(z)}};
+        const std::string where =
+            "buildings.txt line " + std::to_string(line) + " (" + f[1] + " of state " + std::to_string(state) + ")";
+        if (idx < 0) {
+            r.report("building-position", where + " lies outside the map", loc);
+            continue;
+        }
+        const bool floating = f[1] == "floating_harbor";
+        if (!floating && m.provs[idx].kind != Kind::Land) {
+            r.report("building-position", where + ": map building location is not over the land - ignoring instance",
+                     loc);
+            continue;
+        }
+        if (!floating && m.provs[idx].state != st->second && !m.multiState.count(idx)) {
+            r.report("building-position",
+                     where + " stands in " + m.provinceName(idx) + ", which is not in that state: BUILDING IGNORED",
+                     loc);
+            continue;
+        }
+        if (f[1] == "naval_base_spawn") {
+            const int sea = m.lookupId(target);
+            if (sea < 0 || m.provs[sea].kind != Kind::Sea || !m.adjacent(idx, sea)) {
+                r.report("building-port-sea",
+                         where + ": its last column " + std::to_string(target) + " must be a sea province next to " +
+                             m.provinceName(idx),
+                         loc);
+                continue;
+            }
+            port[idx] = 1;
+        }
+        ++counts[st->second][type];
+    }
+    if (rows == 0) {
+        r.report("buildings-empty", "buildings.txt has no rows: the game crashes", InFile(file));
+        return;
+    }
+    if (!text.empty() && text.back() == '\n')
+        r.report("buildings-final-newline",
+                 "buildings.txt ends with a line end: the empty last line logs \"invalid arguments count\"",
+                 InFile(file, static_cast<int>(lines.size()) + 1));
+    for (std::size_t i = 0; i < m.states.size(); ++i) {
+        const StateInfo& s = m.states[i];
+        if (stateById[s.id] != static_cast<int>(i))
+            continue;
+        Loc loc = InFile(s.file, s.line);
+        loc.state = static_cast<int>(s.id);
+        for (int idx : s.provinces)
+            loc.provinces.push_back(static_cast<int>(m.provs[idx].id));
+        std::string lacking;
+        for (const char* name : {"arms_factory", "industrial_complex", "anti_air_building"})
+            if (counts[i][buildingType(name)] == 0)
+                lacking += std::string(lacking.empty() ? "" : ", ") + name;
+        if (!lacking.empty())
+            r.report("state-buildings",
+                     "State " + std::to_string(s.id) + " has no " + lacking +
+                         " rows in buildings.txt: one source "
+                         "says the game crashes on Start Game; played mods run without them",
+                     loc);
+        lacking.clear();
+        for (const char* name : {"air_base", "rocket_site_spawn"})
+            if (counts[i][buildingType(name)] == 0)
+                lacking += std::string(lacking.empty() ? "" : ", ") + name;
+        if (!lacking.empty())
+            r.report("state-air-rocket",
+                     "State " + std::to_string(s.id) + " has no " + lacking + " row in buildings.txt (MAP_ERROR: no " +
+                         "air base site / no rocket site defined for state)",
+                     loc);
+    }
+    if (m.index.empty())
+        return;
+    for (std::size_t i = 0; i < m.defined; ++i) {
+        const Province& p = m.provs[i];
+        if (p.kind != Kind::Land || p.pixels == 0 || p.state < 0 || port[i])
+            continue;
+        if (m.touchesSea(static_cast<int>(i)))
+            r.report("port-missing",
+                     "Coastal province " + std::to_string(p.id) +
+                         " has no naval_base_spawn row in buildings.txt: "
+                         "it is set up as coastal but has no port building, which crashes the game",
+                     m.ofProvince(static_cast<int>(i)));
+    }
+}
+
+} // namespace vm::check

@@ -1,0 +1,206 @@
+// Descriptor family: the .mod the launcher lists, the descriptor.mod inside the
+// mod folder, and map/default.map, which names the other map files.
+#include "checker/ModView.h"
+
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+namespace vm::check {
+
+namespace fs = std::filesystem;
+
+const std::vector<Rule> kDescriptorRules = {
+    {"descriptor-missing", Level::Warn, false, "No descriptor.mod inside the mod folder",
+     "the launcher reads the .mod beside the folder; some tools and launches want the inner copy too", "W-STRUCT, KR",
+     "Save a copy of NAME.mod as descriptor.mod inside the mod folder."},
+    {"descriptor-bom", Level::Error, false, "descriptor.mod starts with a UTF-8 byte order mark",
+     "the descriptor is not read", "W-STRUCT", "Save descriptor.mod as UTF-8 without a byte order mark."},
+    {"descriptor-inner", Level::Warn, false, "descriptor.mod cannot be read or has no name= line",
+     "the launcher shows the mod without its name", "W-STRUCT",
+     "Give descriptor.mod the same lines as the .mod beside the folder."},
+    {"descriptor-outer-missing", Level::Error, false, "No NAME.mod beside the mod folder",
+     "the launcher does not list the mod", "W-STRUCT", "Put NAME.mod beside the mod folder, with path=\"mod/NAME\"."},
+    {"descriptor-keys", Level::Error, false, "NAME.mod cannot be read or lacks name= or path=",
+     "the launcher cannot list or find the mod", "W-STRUCT", "Add the missing name= and path= lines to NAME.mod."},
+    {"descriptor-path", Level::Error, false, "path= in NAME.mod does not lead to the mod folder",
+     "the game loads another folder or none", "W-STRUCT", "Set path=\"mod/NAME\" to the folder's own name."},
+    {"descriptor-replace-path", Level::Error, false, "No replace_path=\"history/states\"",
+     "the base game's states stay and name provinces of the base map: crash", "W-MAP",
+     "Add replace_path=\"history/states\" to NAME.mod and descriptor.mod."},
+    {"descriptor-replace-regions", Level::Warn, false, "No replace_path=\"map/strategicregions\"",
+     "the base game's regions mix in, unless the mod overrides every base region file by name", "W-MAP, REAL",
+     "Add replace_path=\"map/strategicregions\" unless the mod overrides every base region file by name."},
+    {"descriptor-version", Level::Warn, false, "supported_version= missing or older than the current game",
+     "the launcher marks the mod out of date", "MM", "Set supported_version=\"1.20.*\"."},
+    {"default-map", Level::Warn, false, "map/default.map cannot be read or lacks a key",
+     "a missing key falls back to no file", "W-MAP, KIT", "Leave default.map out, or give it every standard key."},
+    {"default-map-file", Level::Error, false,
+     "A map/default.map key names a file that neither the mod nor the game has", "the map file cannot be loaded",
+     "W-MAP, KIT", "Add the named file to map/, or name the standard file."},
+};
+
+void CheckDescriptor(ModView& m, Reporter& r)
+{
+    std::string inner;
+    const ReadStatus s = ReadWholeFile(m.path("descriptor.mod"), inner, kMaxTextBytes);
+    if (s != ReadStatus::Ok) {
+        r.report("descriptor-missing",
+                 "descriptor.mod inside the mod folder " + ReadError(s) +
+                     ": some launches do not load a mod without it (a copy of the .mod beside the folder)",
+                 InFile("descriptor.mod"));
+    } else if (HasUtf8Bom(inner)) {
+        r.report("descriptor-bom", "descriptor.mod starts with a UTF-8 byte order mark; save it without one",
+                 InFile("descriptor.mod"));
+    } else {
+        ScriptNode root;
+        const std::string problem = ParseScript(inner, root);
+        if (!problem.empty() || !root.find("name"))
+            r.report("descriptor-inner",
+                     "descriptor.mod inside the mod folder " +
+                         (problem.empty() ? std::string("has no name= line") : "cannot be read: " + problem) +
+                         "; it should hold the same lines as the .mod beside the folder",
+                     InFile("descriptor.mod"));
+    }
+
+    // The launcher lists mod/NAME.mod beside mod/NAME/; any .mod there whose path
+    // names this folder counts.
+    std::error_code ec;
+    fs::path folder = fs::absolute(fs::path(m.dir), ec).lexically_normal();
+    if (folder.has_filename() == false)
+        folder = folder.parent_path();
+    const fs::path parent = folder.parent_path();
+    const std::string name = m.options.folderName.empty() ? folder.filename().string() : m.options.folderName;
+    std::string outerText, outerName;
+    const fs::path same =
+        m.options.outerDescriptor.empty() ? parent / (name + ".mod") : fs::path(m.options.outerDescriptor);
+    if (ReadWholeFile(same.string(), outerText, kMaxTextBytes) == ReadStatus::Ok) {
+        outerName = same.filename().string();
+    } else if (m.options.outerDescriptor.empty()) {
+        for (auto it = fs::directory_iterator(parent, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            if (it->path().extension() != ".mod")
+                continue;
+            std::string text;
+            if (ReadWholeFile(it->path().string(), text, kMaxTextBytes) != ReadStatus::Ok)
+                continue;
+            ScriptNode root;
+            ParseScript(text, root);
+            const ScriptNode* p = root.find("path");
+            if (p && fs::path(p->value).lexically_normal().filename() == name) {
+                outerText = text;
+                outerName = it->path().filename().string();
+                break;
+            }
+        }
+    }
+    if (outerName.empty()) {
+        r.report("descriptor-outer-missing",
+                 "No " + name + ".mod beside the mod folder: the launcher does not list the mod",
+                 InFile("../" + name + ".mod"));
+        return;
+    }
+    const std::string file = "../" + outerName;
+    ScriptNode root;
+    const std::string problem = ParseScript(outerText, root);
+    if (!problem.empty()) {
+        r.report("descriptor-keys", outerName + " cannot be read: " + problem, InFile(file));
+        return;
+    }
+    for (const char* key : {"name", "path"})
+        if (!root.find(key))
+            r.report("descriptor-keys", outerName + " has no " + key + "= line", InFile(file));
+    if (const ScriptNode* p = root.find("path")) {
+        // Relative paths start at the game's user folder, two levels above
+        // mod/NAME; a copy outside a mod/ folder can only be held to its name.
+        fs::path target(p->value);
+        bool leads = false;
+        if (target.is_relative() && parent.filename() != "mod")
+            leads = target.lexically_normal().filename() == name;
+        else {
+            // The folder the mod is judged under may not exist yet (a mod
+            // checked before it is moved into place): compare names first.
+            const fs::path want = target.is_relative() ? parent.parent_path() / target : target;
+            leads = want.lexically_normal() == (parent / name).lexically_normal() ||
+                    fs::equivalent(want, parent / name, ec) ||
+                    (m.options.folderName.empty() && fs::equivalent(want, folder, ec));
+        }
+        if (!leads)
+            r.report("descriptor-path", outerName + ": path=\"" + p->value + "\" does not lead to this mod folder",
+                     InFile(file, p->line));
+    }
+    bool states = false, regions = false;
+    for (const ScriptNode& c : root.children) {
+        if (c.key != "replace_path")
+            continue;
+        const std::string v = fs::path(c.value).lexically_normal().generic_string();
+        states = states || v == "history/states";
+        regions = regions || v == "map/strategicregions";
+    }
+    if (!states)
+        r.report("descriptor-replace-path",
+                 outerName + " lacks replace_path=\"history/states\": the base game's states stay and name "
+                             "provinces of the base map",
+                 InFile(file));
+    if (!regions)
+        r.report("descriptor-replace-regions",
+                 outerName + " lacks replace_path=\"map/strategicregions\": the base game's regions stay and "
+                             "assign provinces twice, unless the mod overrides every base region file by name",
+                 InFile(file));
+    const ScriptNode* version = root.find("supported_version");
+    if (!version) {
+        r.report("descriptor-version", outerName + " has no supported_version= line", InFile(file));
+    } else {
+        const std::vector<std::string> parts = SplitFields(version->value, '.');
+        long long major = 0, minor = 0;
+        const bool anyMinor = parts.size() >= 2 && parts[1] == "*";
+        const bool ok =
+            parts.size() >= 2 && ParseInteger(parts[0], major) && (anyMinor || ParseInteger(parts[1], minor));
+        if (!ok || major != 1 || (!anyMinor && minor < 19))
+            r.report("descriptor-version",
+                     outerName + ": supported_version=\"" + version->value +
+                         "\" is older than the current game; the launcher marks the mod out of date (use \"1.20.*\")",
+                     InFile(file, version->line));
+    }
+}
+
+// Files the game ships in its own map/ folder: a default.map key may name them
+// without the mod having a copy.
+void CheckDefaultMap(ModView& m, Reporter& r)
+{
+    static const std::set<std::string> kBaseMapFiles = {
+        "definition.csv",      "provinces.bmp", "positions.txt", "terrain.bmp",         "rivers.bmp",
+        "heightmap.bmp",       "trees.bmp",     "continent.txt", "adjacency_rules.txt", "adjacencies.csv",
+        "ambient_object.txt",  "seasons.txt",   "cities.bmp",    "cities.txt",          "colors.txt",
+        "world_normal.bmp",    "buildings.txt", "railways.txt",  "supply_nodes.txt",    "unitstacks.txt",
+        "weatherpositions.txt"};
+    const std::string file = "map/default.map";
+    std::string text;
+    if (!m.readText(file, text))
+        return;
+    ScriptNode root;
+    const std::string problem = ParseScript(text, root);
+    std::string lacking;
+    for (const char* key :
+         {"definitions", "provinces", "positions", "terrain", "rivers", "heightmap", "tree_definition", "continent",
+          "adjacency_rules", "adjacencies", "ambient_object", "seasons", "tree"})
+        if (!root.find(key))
+            lacking += std::string(lacking.empty() ? "" : ", ") + key;
+    if (!problem.empty() || !lacking.empty())
+        r.report("default-map",
+                 "map/default.map " + (problem.empty() ? "lacks " + lacking : "cannot be read: " + problem) +
+                     " (leave the file out to use the standard names)",
+                 InFile(file));
+    for (const ScriptNode& node : root.children) {
+        if (node.block || node.key.empty() || node.value.empty())
+            continue;
+        const std::string name = fs::path(node.value).lexically_normal().generic_string();
+        if (m.exists("map/" + name) || kBaseMapFiles.count(name))
+            continue;
+        r.report("default-map-file",
+                 "map/default.map: " + node.key + " = \"" + node.value +
+                     "\" names a file that the mod does not have in map/ and the game does not ship",
+                 InFile(file, node.line));
+    }
+}
+
+} // namespace vm::check
