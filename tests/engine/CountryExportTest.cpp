@@ -1,6 +1,7 @@
 // The exported mod read back as the game would need it to start: every point
 // of the minimal playable set, on a small generated world, the sample world
 // and the Earth-like realistic world.
+#include "checker/Checker.h"
 #include "colourmap/ColourMap.h"
 #include "core/Workspace.h"
 #include "export/Export.h"
@@ -306,6 +307,15 @@ TEST(CountryExport, TheExportedModHoldsEveryPartOfAPlayableStart)
         ws.form.setText("TextBoxExportName", "Playable");
         ui.messages.clear();
         ASSERT_TRUE(ExportToGame(ws)) << (ui.messages.empty() ? std::string() : ui.messages.back().text);
+        // No checker error (the export says so) and none of these warnings.
+        for (const check::Finding& f : check::CheckMod(dir.file("mod/Playable")))
+            EXPECT_EQ(std::set<std::string>({"state-manpower", "state-category", "state-category-unknown", "state-owner",
+                                             "owner-undefined", "country-flag", "country-localisation", "state-name",
+                                             "localisation-bom", "victory-point", "country-politics", "country-names",
+                                             "bookmark-form", "difficulty-base"})
+                          .count(f.rule),
+                      0u)
+                << check::FindingLine(f);
         std::size_t countries = 0;
         expectPlayableMod(dir.file("mod/Playable"), ws, countries);
         EXPECT_GE(countries, c.minCountries);
