@@ -27,8 +27,10 @@ public slots:
     void OpenTab10();
     void OpenTab11();
 
-private:
+    // Shows the page of the main window's tab index.
     void openTab(int index);
+
+private:
 
     Ui::HelpWindow* ui;
 };

@@ -4,12 +4,15 @@
 #include "app/MainWindowForm.h"
 #include "colourmap/ColourMap.h"
 #include "core/DisplayFrame.h"
-#include "core/DropRouting.h"
+#include "app/MapDisplay.h"
 #include "core/HandlerGuard.h"
+#include "core/Handlers.h"
+#include "pipeline/DropRouting.h"
 #include "core/Reference.h"
 #include "checker/CheckModButton.h"
 #include "export/Export.h"
 #include "gamefiles/GameFiles.h"
+#include "imaging/Palettes.h"
 #include "inputs/Inputs.h"
 #include "landmap/LandMap.h"
 #include "provinces/Provinces.h"
@@ -18,7 +21,14 @@
 #include "states/States.h"
 #include "terrainmap/TerrainMap.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTabBar>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QImage>
@@ -70,6 +80,41 @@ vm::DisplayInfo displayInfoOfLabel(const QLabel* label)
     return {"", 0, 0};
 }
 
+struct Key {
+    cv::Vec3b bgr;
+    const char* name;
+};
+
+// A small key of a palette over the top-left corner of a display.
+QLabel* makeLegend(QWidget* page, const char* name, const std::vector<Key>& keys)
+{
+    QString html = QStringLiteral("<table cellspacing='1' cellpadding='0'>");
+    for (std::size_t i = 0; i < keys.size(); i += 2) {
+        html += QStringLiteral("<tr>");
+        for (std::size_t k = i; k < i + 2 && k < keys.size(); ++k)
+            html += QStringLiteral("<td bgcolor='#%1%2%3' width='12'>&nbsp;</td><td>&nbsp;%4&nbsp;&nbsp;</td>")
+                        .arg(keys[k].bgr[2], 2, 16, QLatin1Char('0'))
+                        .arg(keys[k].bgr[1], 2, 16, QLatin1Char('0'))
+                        .arg(keys[k].bgr[0], 2, 16, QLatin1Char('0'))
+                        .arg(QString::fromLatin1(keys[k].name));
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table>");
+    auto* legend = new QLabel(page);
+    legend->setObjectName(QString::fromLatin1(name));
+    legend->setTextFormat(Qt::RichText);
+    legend->setText(html);
+    QFont font = legend->font();
+    font.setPointSizeF(font.pointSizeF() * 0.8);
+    legend->setFont(font);
+    legend->setAutoFillBackground(true);
+    legend->setStyleSheet(QStringLiteral("QLabel { background: rgba(255, 255, 255, 220); border: 1px solid #888; }"));
+    legend->adjustSize();
+    legend->move(10, 10);
+    legend->raise();
+    return legend;
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent, vm::UserInterface* userInterface)
@@ -80,6 +125,40 @@ MainWindow::MainWindow(QWidget* parent, vm::UserInterface* userInterface)
     setMaximumSize(1421, 682);
     ui->tabWidget->setCurrentIndex(0);
     setWindowTitle(QStringLiteral("Vellmark v2.2.0.2 by Quillon"));
+
+    // One worker thread runs the presses, one at a time.
+    workerContext_ = new QObject;
+    workerContext_->moveToThread(&worker_);
+    worker_.start();
+
+    // Shown over the display while a press runs: what runs, and that it runs.
+    busyPanel_ = new QWidget(ui->centralWidget);
+    busyPanel_->setObjectName(QStringLiteral("BusyPanel"));
+    busyPanel_->setGeometry(360, 230, 700, 60);
+    busyPanel_->setAutoFillBackground(true);
+    auto* busyLayout = new QHBoxLayout(busyPanel_);
+    busyText_ = new QLabel(busyPanel_);
+    busyText_->setObjectName(QStringLiteral("BusyText"));
+    auto* busyBar = new QProgressBar(busyPanel_);
+    busyBar->setRange(0, 0); // moves for as long as the press runs
+    busyBar->setTextVisible(false);
+    busyLayout->addWidget(busyText_, 1);
+    busyLayout->addWidget(busyBar, 1);
+    busyPanel_->hide();
+
+    // A stale map says so on its display; its tab's title turns red.
+    for (int tab = 0; tab < 11; ++tab) {
+        auto* banner = new QLabel(ui->pages[static_cast<std::size_t>(tab)]);
+        banner->setObjectName(QStringLiteral("StaleBanner%1").arg(tab));
+        banner->setGeometry(980, 10, 425, 40);
+        banner->setWordWrap(true);
+        banner->setAutoFillBackground(true);
+        banner->setStyleSheet(QStringLiteral("background: #fff3cd; color: #8a1c1c; border: 1px solid #8a1c1c;"));
+        banner->setText(QStringLiteral("Out of date: made from inputs that have changed since. Press this tab's "
+                                       "button again."));
+        banner->hide();
+        staleBanners_[static_cast<std::size_t>(tab)] = banner;
+    }
 
     for (QProgressBar* bar : ui->progressBars)
         bar->hide();
@@ -139,11 +218,170 @@ MainWindow::MainWindow(QWidget* parent, vm::UserInterface* userInterface)
         Q_ASSERT(button != nullptr);
         connect(button, SIGNAL(released()), this, w.slot);
     }
+    const std::pair<const char*, int> openButtons[] = {
+        {"ButtonLandMapOpen", 0},    {"ButtonTerrainOpen", 1},   {"ButtonProvSizeOpen", 2},
+        {"ButtonBoundaryOpen", 3},   {"ButtonProvincesOpen", 4}, {"ButtonHeightMapOpen", 6},
+        {"ButtonColourMapOpen", 8},  {"ButtonRiverMapOpen", 9},  {"ButtonTerrainMapOpen", 10},
+    };
+    for (const auto& [name, tab] : openButtons) {
+        auto* button = findChild<QAbstractButton*>(QString::fromLatin1(name));
+        Q_ASSERT(button != nullptr);
+        connect(button, &QAbstractButton::released, this, [this, tab = tab] { OpenFileForTab(tab); });
+    }
+    // Keys of the palettes a modder reads the maps by.
+    using namespace vm;
+    makeLegend(ui->pages[1], "LegendTerrainInput",
+               {{colour::Plains, "Plains"}, {colour::Hills, "Hills"}, {colour::Forest, "Forest"},
+                {colour::Jungle, "Jungle"}, {colour::Marsh, "Marsh"}, {colour::Mountain, "Mountain"},
+                {colour::Desert, "Desert"}, {colour::Urban, "Urban"}, {colour::Ocean, "Ocean"},
+                {colour::Lakes, "Lakes"}});
+    makeLegend(ui->pages[9], "LegendRivers",
+               {{river::Green, "Source"}, {river::Red, "Tributary end"}, {cv::Vec3b(0, 252, 255), "Branching"},
+                {river::LightBlue, "Small river"}, {river::SkyBlue, "River"}, {river::DarkBlue, "Large river"},
+                {river::DeepestBlue, "Largest river"}, {river::White, "Land"}, {river::Grey, "Sea and lakes"}});
+    makeLegend(ui->pages[10], "LegendTerrainMap",
+               {{terrain::T0, "Grass"}, {terrain::T5, "Farmland"}, {terrain::T4, "Forest"},
+                {terrain::T1, "Dense forest"}, {terrain::T21, "Jungle"}, {terrain::T9, "Marsh"},
+                {terrain::T17, "Hills"}, {terrain::T2, "Inner hills"}, {terrain::T20, "Mountain, low"},
+                {terrain::T11, "Mountain, middle"}, {terrain::T16, "Mountain, high"}, {terrain::T3, "Desert"},
+                {terrain::T7, "Desert speckles"}, {terrain::T12, "Desert boundary"}, {terrain::T13, "Urban"},
+                {terrain::T15, "Ocean"}});
+    restoreSettings();
 }
 
 MainWindow::~MainWindow()
 {
+    worker_.quit();
+    worker_.wait();
+    delete workerContext_;
     delete ui;
+}
+
+void MainWindow::run(const std::string& handlerName, const std::function<void()>& handler)
+{
+    if (busy_)
+        return;
+    formToWorkspace();
+    setBusy(true, handlerName);
+    // The press runs on the worker; this thread waits in its own event loop,
+    // so the window repaints and the press's questions and messages, which
+    // QtUserInterface brings over to this thread, are answered as they come.
+    QEventLoop loop;
+    QMetaObject::invokeMethod(
+        workerContext_,
+        [this, &loop, &handlerName, &handler] {
+            pipeline_.run(handlerName, handler);
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    loop.exec();
+    setBusy(false, handlerName);
+    workspaceToForm();
+    showStaleness();
+    if (afterPress)
+        afterPress(handlerName);
+    if (closeAfterPress_)
+        close();
+}
+
+void MainWindow::setBusy(bool busy, const std::string& handlerName)
+{
+    busy_ = busy;
+    for (QWidget* page : ui->pages)
+        page->setEnabled(!busy);
+    if (busy) {
+        const std::string tab = vm::StepOfHandler(handlerName).tab;
+        busyStep_ = QStringLiteral("Working: %1").arg(QString::fromStdString(tab));
+        busyText_->setText(busyStep_ + QStringLiteral(" ..."));
+        busyPanel_->raise();
+        busyPanel_->show();
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    } else {
+        busyPanel_->hide();
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void MainWindow::showStatus(const std::string& stage)
+{
+    if (busy_)
+        busyText_->setText(busyStep_ + QStringLiteral(": ") + QString::fromLocal8Bit(stage.c_str()));
+}
+
+void MainWindow::showStaleness()
+{
+    const std::vector<int> stale = pipeline_.staleTabs();
+    QTabBar* bar = ui->tabWidget->tabBar();
+    for (int tab = 0; tab < 11; ++tab) {
+        const bool isStale = std::find(stale.begin(), stale.end(), tab) != stale.end();
+        bar->setTabTextColor(tab, isStale ? QColor(170, 20, 20) : QColor());
+        bar->setTabToolTip(tab, isStale ? QStringLiteral("Out of date: made from inputs that have changed since")
+                                        : QString());
+        staleBanners_[static_cast<std::size_t>(tab)]->setVisible(isStale);
+        if (isStale)
+            staleBanners_[static_cast<std::size_t>(tab)]->raise();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (busy_) {
+        const bool wait = QMessageBox::question(this, QStringLiteral("Step Still Running"),
+                                                QStringLiteral("A step is still running. Close the window when it "
+                                                               "has finished?"),
+                                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        closeAfterPress_ = wait;
+        event->ignore();
+        return;
+    }
+    saveSettings();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::restoreSettings()
+{
+    QSettings settings;
+    const int tab = settings.value(QStringLiteral("window/tab"), 0).toInt();
+    if (tab >= 0 && tab < ui->tabWidget->count())
+        ui->tabWidget->setCurrentIndex(tab);
+    const QByteArray geometry = settings.value(QStringLiteral("window/geometry")).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    const QString modFolder = settings.value(QStringLiteral("export/modFolder")).toString();
+    if (!modFolder.isEmpty() && ws.ModFolder.empty())
+        ws.ModFolder = local8(modFolder);
+}
+
+void MainWindow::saveSettings()
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("window/tab"), ui->tabWidget->currentIndex());
+    settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
+    if (!ws.ModFolder.empty())
+        settings.setValue(QStringLiteral("export/modFolder"), fromLocal8(ws.ModFolder));
+}
+
+void MainWindow::OpenFileForTab(int tab)
+{
+    switch (tab) {
+    case 0: LandMapLoad_Pressed(); break;
+    case 1: TerrainLoad_Pressed(); break;
+    case 2: ProvSizeLoad_Pressed(); break;
+    case 3: ButtonBoundaryMapLoad_Pressed(); break;
+    case 4: LoadProvinces_Pressed(); break;
+    case 6: HeightMapLoad_Pressed(); break;
+    case 8: ButtonGenerateColourMapImage_Pressed(); break;
+    case 9: ButtonLoadRiverMap_Pressed(); break;
+    case 10:
+        // The terrain map's loader takes only drops; the button asks first.
+        run("LoadTerrainTexture", [this] {
+            const std::string path = ws.ui.openFile("Open Terrain Map", ws.GlobalPath, vm::kImageFilter);
+            if (!path.empty())
+                vm::LoadTerrainTexture(ws, path);
+        });
+        break;
+    default: break;
+    }
 }
 
 QLabel* MainWindow::displayLabel(vm::Display display) const
@@ -198,6 +436,7 @@ void MainWindow::workspaceToForm()
 void MainWindow::OpenHelpWindow()
 {
     helpWindow = new HelpWindow(this);
+    helpWindow->openTab(ui->tabWidget->currentIndex());
     helpWindow->show();
 }
 
@@ -401,24 +640,37 @@ void MainWindow::DisplayImage(cv::Mat Src, QLabel* DisplayWindow, bool Valid)
     if (DisplayWindow == nullptr)
         return;
     const vm::DisplayInfo info = displayInfoOfLabel(DisplayWindow);
-    if (!Valid)
-        Src = cv::imread(vm::ReferencePath("BG" + std::to_string(info.background) + ".png"), cv::IMREAD_COLOR);
+    auto* zoomable = qobject_cast<MapDisplay*>(DisplayWindow);
+    if (!Valid) {
+        // The blank pictures are read once; nothing is ever written beside them.
+        auto it = backgrounds_.find(info.background);
+        if (it == backgrounds_.end())
+            it = backgrounds_
+                     .emplace(info.background,
+                              cv::imread(vm::ReferencePath("BG" + std::to_string(info.background) + ".png"),
+                                         cv::IMREAD_COLOR))
+                     .first;
+        Src = it->second;
+    }
+    if (zoomable)
+        zoomable->setMap(Valid ? Src : cv::Mat());
 
     const cv::Mat frame = vm::ComposeDisplayFrame(Src, DisplayWindow->width(), DisplayWindow->height());
     if (frame.empty()) {
         DisplayWindow->setPixmap(QPixmap());
         return;
     }
-
-    // The picture file is written for whoever wants it, but the label is
-    // filled from memory: a missing or read-only Reference folder must not
-    // blank the display.
-    try {
-        cv::imwrite(vm::ReferencePath(std::to_string(info.number) + ".bmp"), frame);
-    } catch (const cv::Exception&) {
-    }
     const QImage image(frame.data, frame.cols, frame.rows, static_cast<int>(frame.step), QImage::Format_RGB888);
     DisplayWindow->setPixmap(QPixmap::fromImage(image.rgbSwapped()));
+}
+
+void MainWindow::ShowPrepared(QLabel* DisplayWindow, const QImage& frame, const QImage& full)
+{
+    if (DisplayWindow == nullptr)
+        return;
+    if (auto* zoomable = qobject_cast<MapDisplay*>(DisplayWindow))
+        zoomable->setImage(full);
+    DisplayWindow->setPixmap(frame.isNull() ? QPixmap() : QPixmap::fromImage(frame));
 }
 
 void MainWindow::UpdateGlobalPath(QString Path)

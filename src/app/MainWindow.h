@@ -1,16 +1,23 @@
 #pragma once
 #include "app/QtUserInterface.h"
-#include "core/HandlerGuard.h"
 #include "core/Workspace.h"
+#include "pipeline/Pipeline.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QString>
+#include <QThread>
+
+#include <array>
+#include <functional>
+#include <map>
 #include <string>
 #include <opencv2/core.hpp>
 
 class HelpWindow;
 class QLabel;
 class QProgressBar;
+class QWidget;
 
 namespace Ui {
 class MainWindow;
@@ -31,6 +38,13 @@ public:
     QLabel* displayLabel(vm::Display display) const;
     QProgressBar* progressBar(vm::ProgressBar bar) const;
     vm::Workspace& workspace() { return ws; }
+    vm::pipeline::Pipeline& pipeline() { return pipeline_; }
+    // True while a press runs on the worker thread.
+    bool busy() const { return busy_; }
+    // The stage a running press has reached, on the busy panel.
+    void showStatus(const std::string& stage);
+    // Called on the window's thread each time a press has finished (tests).
+    std::function<void(const std::string& handler)> afterPress;
 
 public slots:
     void OpenHelpWindow();
@@ -86,32 +100,48 @@ public slots:
     void ExportOpenFile_Pressed();
     void ExportToGame_Pressed();
     void CheckMod_Pressed();
+    // The Open... button of a tab that takes a map: its loader's file dialog,
+    // as a drop would load the file.
+    void OpenFileForTab(int tab);
 
     // Puts Src on DisplayWindow in the displays' 2.75 : 1 frame; an invalid
     // map shows the display's blank picture.
     void DisplayImage(cv::Mat Src, QLabel* DisplayWindow, bool Valid = true);
+    // The same for a valid map whose pictures were made on the worker thread:
+    // the fitted frame and the map at full size (RGB).
+    void ShowPrepared(QLabel* DisplayWindow, const QImage& frame, const QImage& full);
     void UpdateGlobalPath(QString Path);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Every slot runs its handler between these two copies, inside the
-    // guard that reports a handler running out of memory (named after the
-    // engine handler the slot forwards to).
+    // Every slot runs its handler between these two copies, through the
+    // pipeline (the memory guard, named after the engine handler the slot
+    // forwards to, and the stale maps) on the worker thread. The window's
+    // thread keeps repainting meanwhile; the press is ignored while another runs.
     void formToWorkspace();
     void workspaceToForm();
-    template <class Handler>
-    void run(const std::string& handlerName, Handler&& handler)
-    {
-        formToWorkspace();
-        vm::RunHandler(ws, handlerName, handler);
-        workspaceToForm();
-    }
+    void run(const std::string& handlerName, const std::function<void()>& handler);
+    void setBusy(bool busy, const std::string& handlerName);
+    void showStaleness();
+    void restoreSettings();
+    void saveSettings();
 
     Ui::MainWindow* ui;
     HelpWindow* helpWindow = nullptr;
     QtUserInterface qtUi;
     vm::Workspace ws;
+    vm::pipeline::Pipeline pipeline_{ws};
+    QThread worker_;
+    QObject* workerContext_ = nullptr; // lives on worker_: presses are queued to it
+    bool busy_ = false;
+    bool closeAfterPress_ = false;
+    QWidget* busyPanel_ = nullptr;
+    QLabel* busyText_ = nullptr;
+    QString busyStep_;
+    std::array<QLabel*, 12> staleBanners_{};
+    std::map<int, cv::Mat> backgrounds_; // blank pictures by number, read once
 };

@@ -1,5 +1,7 @@
 #include "app/MainWindowForm.h"
 
+#include "app/MapDisplay.h"
+
 #include "app/FitText.h"
 #include "app/FormLayout.h"
 #include "core/DisplayFrame.h"
@@ -118,7 +120,7 @@ void MainWindow::setupUi(QMainWindow* window)
         page->setObjectName(QString::fromLatin1(p.object));
         pages[i] = page;
 
-        QLabel* label = new QLabel(page);
+        QLabel* label = new MapDisplay(page);
         label->setObjectName(QString::fromLatin1(vm::DisplayInfoOf(p.display).label));
         label->setGeometry(toQRect(app::kDisplayGeometry));
         label->setAutoFillBackground(true);

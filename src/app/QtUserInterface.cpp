@@ -1,6 +1,8 @@
 #include "app/QtUserInterface.h"
 
 #include "app/MainWindow.h"
+#include "app/MapDisplay.h"
+#include "core/DisplayFrame.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,7 +16,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QProgressBar>
+#include <QSettings>
+#include <QThread>
 #include <QUrl>
+
+#include <functional>
 
 namespace {
 
@@ -28,14 +34,68 @@ std::string fromQt(const QString& s)
     return s.toLocal8Bit().toStdString();
 }
 
+// Runs f on the window's thread: at once when called there, else queued to it
+// and waited for (a press on the worker asking a question waits for the answer).
+void onWindowThread(QObject* window, const std::function<void()>& f)
+{
+    if (QThread::currentThread() == window->thread())
+        f();
+    else
+        QMetaObject::invokeMethod(window, f, Qt::BlockingQueuedConnection);
+}
+
+// Queued without waiting: progress and pictures must not slow the press down.
+void laterOnWindowThread(QObject* window, std::function<void()> f)
+{
+    if (QThread::currentThread() == window->thread())
+        f();
+    else
+        QMetaObject::invokeMethod(window, std::move(f), Qt::QueuedConnection);
+}
+
+// The icon of a message box from its title: errors and warnings stand out.
+QMessageBox::Icon iconOf(const std::string& title)
+{
+    if (title.find("Error") != std::string::npos)
+        return QMessageBox::Critical;
+    if (title.find("Warning") != std::string::npos || title.find("Stale") != std::string::npos)
+        return QMessageBox::Warning;
+    return QMessageBox::Information;
+}
+
+// Each file dialog opens where it was last used (remembered between runs),
+// else in the folder the press gives.
+QString startFolder(const std::string& caption, const std::string& dir)
+{
+    const QString remembered = QSettings().value(QStringLiteral("dialogs/") + toQt(caption)).toString();
+    return remembered.isEmpty() ? toQt(dir) : remembered;
+}
+
+void remember(const std::string& caption, const QString& chosen, bool isFolder)
+{
+    if (chosen.isEmpty())
+        return;
+    const int slash = chosen.lastIndexOf(QLatin1Char('/'));
+    const QString folder = isFolder || slash < 0 ? chosen : chosen.left(slash + 1);
+    QSettings().setValue(QStringLiteral("dialogs/") + toQt(caption), folder);
+}
+
 } // namespace
 
 void QtUserInterface::information(const std::string& title, const std::string& text)
 {
-    QMessageBox::information(&window_, toQt(title), toQt(text));
+    onWindowThread(&window_, [&] {
+        QMessageBox box(iconOf(title), toQt(title), toQt(text), QMessageBox::Ok, &window_);
+        box.exec();
+    });
 }
 
 void QtUserInterface::showReport(const std::string& title, const std::string& text)
+{
+    onWindowThread(&window_, [&] { report(title, text); });
+}
+
+void QtUserInterface::report(const std::string& title, const std::string& text)
 {
     QDialog dialog(&window_);
     dialog.setWindowTitle(toQt(title));
@@ -59,51 +119,90 @@ void QtUserInterface::showReport(const std::string& title, const std::string& te
 
 bool QtUserInterface::question(const std::string& title, const std::string& text)
 {
-    return QMessageBox::question(&window_, toQt(title), toQt(text), QMessageBox::Yes | QMessageBox::No)
-           == QMessageBox::Yes;
+    bool yes = false;
+    onWindowThread(&window_, [&] {
+        yes = QMessageBox::question(&window_, toQt(title), toQt(text), QMessageBox::Yes | QMessageBox::No) ==
+              QMessageBox::Yes;
+    });
+    return yes;
 }
 
 std::string QtUserInterface::openFile(const std::string& caption, const std::string& dir, const std::string& filter)
 {
-    return fromQt(QFileDialog::getOpenFileName(&window_, toQt(caption), toQt(dir), toQt(filter)));
+    QString chosen;
+    onWindowThread(&window_, [&] {
+        chosen = QFileDialog::getOpenFileName(&window_, toQt(caption), startFolder(caption, dir), toQt(filter));
+    });
+    remember(caption, chosen, false);
+    return fromQt(chosen);
 }
 
 std::string QtUserInterface::saveFile(const std::string& caption, const std::string& dir, const std::string& filter)
 {
-    return fromQt(QFileDialog::getSaveFileName(&window_, toQt(caption), toQt(dir), toQt(filter)));
+    QString chosen;
+    onWindowThread(&window_, [&] {
+        chosen = QFileDialog::getSaveFileName(&window_, toQt(caption), startFolder(caption, dir), toQt(filter));
+    });
+    remember(caption, chosen, false);
+    return fromQt(chosen);
 }
 
 std::string QtUserInterface::folder(const std::string& caption, const std::string& dir)
 {
-    return fromQt(QFileDialog::getExistingDirectory(&window_, toQt(caption), toQt(dir),
-                                                    QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks));
+    QString chosen;
+    onWindowThread(&window_, [&] {
+        // A start folder the press names itself (the mod just exported) wins
+        // over the remembered one.
+        const QString start = dir.empty() ? startFolder(caption, dir) : toQt(dir);
+        chosen = QFileDialog::getExistingDirectory(&window_, toQt(caption), start,
+                                                   QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    });
+    remember(caption, chosen, true);
+    return fromQt(chosen);
 }
 
 void QtUserInterface::showProgress(vm::ProgressBar bar)
 {
-    window_.progressBar(bar)->show();
+    laterOnWindowThread(&window_, [this, bar] { window_.progressBar(bar)->show(); });
 }
 
 void QtUserInterface::setProgress(vm::ProgressBar bar, int value)
 {
-    // The handler runs on the GUI thread without returning to the event loop,
-    // so the bar is painted at once.
-    QProgressBar* progress = window_.progressBar(bar);
-    progress->setValue(value);
-    progress->repaint();
+    laterOnWindowThread(&window_, [this, bar, value] { window_.progressBar(bar)->setValue(value); });
 }
 
 void QtUserInterface::hideProgress(vm::ProgressBar bar)
 {
-    window_.progressBar(bar)->hide();
+    laterOnWindowThread(&window_, [this, bar] { window_.progressBar(bar)->hide(); });
 }
 
 void QtUserInterface::showMap(const cv::Mat& map, vm::Display display, bool valid)
 {
-    window_.DisplayImage(map, window_.displayLabel(display), valid);
+    QLabel* label = window_.displayLabel(display);
+    if (QThread::currentThread() == window_.thread() || !valid || map.empty() || label == nullptr) {
+        const cv::Mat copy = valid ? map : cv::Mat();
+        laterOnWindowThread(&window_, [this, copy, label, valid] { window_.DisplayImage(copy, label, valid); });
+        return;
+    }
+    // The pictures are made here on the worker, from the map as it is now;
+    // the window's thread only puts them up.
+    const cv::Mat frame = vm::ComposeDisplayFrame(map, label->width(), label->height());
+    const QImage fitted =
+        frame.empty() ? QImage()
+                      : QImage(frame.data, frame.cols, frame.rows, static_cast<int>(frame.step), QImage::Format_RGB888)
+                            .rgbSwapped();
+    const QImage full = MapDisplay::ToImage(map);
+    laterOnWindowThread(&window_, [this, label, fitted, full] { window_.ShowPrepared(label, fitted, full); });
 }
 
 void QtUserInterface::openUrl(const std::string& url)
 {
-    QDesktopServices::openUrl(QUrl(toQt(url)));
+    onWindowThread(&window_, [&] { QDesktopServices::openUrl(QUrl(toQt(url))); });
+}
+
+void QtUserInterface::status(const std::string& text)
+{
+    std::string line = text;
+    line.erase(0, line.find_first_not_of("\t -"));
+    laterOnWindowThread(&window_, [this, line] { window_.showStatus(line); });
 }

@@ -6,6 +6,8 @@ class MainWindow;
 // The window's side of the user-interface seam: message boxes and file
 // dialogs parented to the main window, its progress bars and displays, and
 // the system web browser. Strings cross the seam in the local 8-bit encoding.
+// A press runs on the worker thread: every call is carried out on the
+// window's thread, and the press waits for the answer of a question or dialog.
 class QtUserInterface : public vm::UserInterface {
 public:
     explicit QtUserInterface(MainWindow& window) : window_(window) {}
@@ -21,7 +23,9 @@ public:
     void hideProgress(vm::ProgressBar bar) override;
     void showMap(const cv::Mat& map, vm::Display display, bool valid) override;
     void openUrl(const std::string& url) override;
+    void status(const std::string& text) override;
 
 private:
+    void report(const std::string& title, const std::string& text);
     MainWindow& window_;
 };

@@ -12,7 +12,7 @@ namespace vm {
 std::string CheckModStartFolder(const Workspace& ws)
 {
     std::error_code ec;
-    for (const std::string& folder : {ws.ModFolder, DefaultModFolder()})
+    for (const std::string& folder : {ws.LastExportedMod, ws.ModFolder, DefaultModFolder()})
         if (!folder.empty() && std::filesystem::is_directory(folder, ec))
             return folder;
     return ws.GlobalPath;

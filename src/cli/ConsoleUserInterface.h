@@ -29,6 +29,7 @@ public:
     void hideProgress(ProgressBar) override {}
     void showMap(const cv::Mat&, Display, bool) override {}
     void openUrl(const std::string& url) override;
+    void status(const std::string& text) override { err_ << text << std::endl; }
 
     static std::string escape(const std::string& text);
 

@@ -3,7 +3,7 @@
 #include "cli/Check.h"
 #include "cli/ConsoleUserInterface.h"
 #include "colourmap/ColourMap.h"
-#include "core/DropRouting.h"
+#include "pipeline/Pipeline.h"
 #include "core/HandlerGuard.h"
 #include "core/Memory.h"
 #include "core/Handlers.h"
@@ -53,27 +53,6 @@ const std::vector<std::string> kValueOptions = {
 const std::vector<std::string> kSteps = {"land", "terrain-input", "province-size", "boundary", "provinces",
                                           "states", "height", "colour", "rivers", "terrain"};
 
-// The handler a step stands for, for the memory report's step and map.
-std::string handlerOfStep(const std::string& step)
-{
-    static const std::map<std::string, std::string> handlers = {
-        {"land", "LandMapLoad_Pressed"},
-        {"terrain-input", "TerrainLoad_Pressed"},
-        {"province-size", "ProvSizeLoad_Pressed"},
-        {"boundary", "ButtonBoundaryMapLoad_Pressed"},
-        {"river-input", "ButtonLoadRiverMap_Pressed"},
-        {"provinces", "GenerateProvinces_Pressed"},
-        {"states", "ButtonGenerateStates_Pressed"},
-        {"height", "HeightMapGenerate_Pressed"},
-        {"colour", "ButtonGenerateColourMapTerrain_Pressed"},
-        {"rivers", "ButtonGenerateRiverMap_Pressed"},
-        {"terrain", "ButtonGenerateTerrain_Pressed"},
-        {"export", "ExportToGame_Pressed"},
-    };
-    const auto it = handlers.find(step);
-    return it == handlers.end() ? step : it->second;
-}
-
 std::string fileNameOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of("/\\");
@@ -81,12 +60,12 @@ std::string fileNameOf(const std::string& path)
 }
 
 // A file given on the command line is dropped on a tab, as a user would.
-void drop(Workspace& ws, int tab, const std::vector<std::string>& paths)
+bool drop(pipeline::Pipeline& p, int tab, const std::vector<std::string>& paths)
 {
     std::vector<DroppedFile> files;
-    for (const std::string& p : paths)
-        files.push_back({fileNameOf(p), p});
-    DropFiles(ws, tab, files);
+    for (const std::string& path : paths)
+        files.push_back({fileNameOf(path), path});
+    return p.drop(tab, files);
 }
 
 std::optional<std::string> parse(const std::vector<std::string>& args, Options& o)
@@ -185,7 +164,7 @@ struct Step {
     std::string name;
     bool available;                       // false until the step is built
     std::function<bool(const Options&)> wanted; // false: the step is skipped
-    std::function<void()> run;
+    std::function<bool()> run;            // false: the press was stopped (memory)
     std::function<bool()> valid;          // its map after the run
 };
 
@@ -298,41 +277,42 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return 1;
     }
     const std::string provinceSize = o.has("province-size") ? o.get("province-size") : "mercator";
+    pipeline::Pipeline p(ws);
 
     const std::vector<Step> steps = {
         {"land", true, [](const Options&) { return true; },
          [&] {
              if (o.has("land-from-height")) {
                  ws.form.setText("TextBoxLandHeightMapPath", o.get("land-from-height"));
-                 LandHeightMapLoad_Pressed(ws);
+                 return p.run("LandHeightMapLoad_Pressed", [&] { LandHeightMapLoad_Pressed(ws); });
              } else {
-                 drop(ws, 0, {o.has("land") ? o.get("land") : ReferencePath("Samples/land.png")});
+                 return drop(p, 0, {o.has("land") ? o.get("land") : ReferencePath("Samples/land.png")});
              }
          },
          [&] { return ws.LandMapValid; }},
         {"terrain-input", true, [](const Options&) { return true; },
          [&] {
              if (o.has("terrain-input"))
-                 drop(ws, 1, {o.get("terrain-input")});
+                 return drop(p, 1, {o.get("terrain-input")});
              else
-                 TerrainPlains_Pressed(ws);
+                 return p.run("TerrainPlains_Pressed", [&] { TerrainPlains_Pressed(ws); });
          },
          [&] { return ws.TerrainInputValid; }},
         {"province-size", true, [](const Options&) { return true; },
          [&] {
              if (provinceSize == "mercator")
-                 ProvSizeMerc_Pressed(ws);
+                 return p.run("ProvSizeMerc_Pressed", [&] { ProvSizeMerc_Pressed(ws); });
              else if (provinceSize == "uniform")
-                 ProvSizeUni_Pressed(ws);
+                 return p.run("ProvSizeUni_Pressed", [&] { ProvSizeUni_Pressed(ws); });
              else
-                 drop(ws, 2, {provinceSize});
+                 return drop(p, 2, {provinceSize});
          },
          [&] { return ws.ProvSizeValid; }},
         {"boundary", true, [](const Options& opt) { return opt.has("boundary"); },
-         [&] { drop(ws, 3, {o.get("boundary")}); },
+         [&] { return drop(p, 3, {o.get("boundary")}); },
          [&] { return ws.BoundaryValid; }},
         {"river-input", true, [](const Options& opt) { return opt.has("river-input"); },
-         [&] { drop(ws, 9, {o.get("river-input")}); },
+         [&] { return drop(p, 9, {o.get("river-input")}); },
          [&] { return ws.RiverMapValid; }},
         {"provinces", true, [](const Options&) { return true; },
          [&] {
@@ -342,40 +322,40 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                      pair.push_back(o.get("provinces"));
                  if (o.has("definitions"))
                      pair.push_back(o.get("definitions"));
-                 drop(ws, 4, pair);
+                 return drop(p, 4, pair);
              } else {
-                 GenerateProvinces_Pressed(ws);
+                 return p.run("GenerateProvinces_Pressed", [&] { GenerateProvinces_Pressed(ws); });
              }
          },
          [&] { return ws.ProvinceMapValid; }},
         {"states", true, [](const Options&) { return true; },
-         [&] { ButtonGenerateStates_Pressed(ws); },
+         [&] { return p.run("ButtonGenerateStates_Pressed", [&] { ButtonGenerateStates_Pressed(ws); }); },
          [&] { return ws.StatesValid; }},
         {"height", true, [](const Options&) { return true; },
          [&] {
              if (o.has("height"))
-                 drop(ws, 6, {o.get("height")});
+                 return drop(p, 6, {o.get("height")});
              else
-                 HeightMapGenerate_Pressed(ws);
+                 return p.run("HeightMapGenerate_Pressed", [&] { HeightMapGenerate_Pressed(ws); });
          },
          [&] { return ws.HeightMapValid; }},
         {"colour", true, [](const Options&) { return true; },
          [&] {
              if (o.has("colour-image"))
-                 drop(ws, 8, {o.get("colour-image")});
+                 return drop(p, 8, {o.get("colour-image")});
              else
-                 ButtonGenerateColourMapTerrain_Pressed(ws);
+                 return p.run("ButtonGenerateColourMapTerrain_Pressed", [&] { ButtonGenerateColourMapTerrain_Pressed(ws); });
          },
          [&] { return ws.ColourMapValid; }},
         {"rivers", true, [](const Options&) { return true; },
-         [&] { ButtonGenerateRiverMap_Pressed(ws); },
+         [&] { return p.run("ButtonGenerateRiverMap_Pressed", [&] { ButtonGenerateRiverMap_Pressed(ws); }); },
          [&] { return ws.RiverMapValid; }},
         {"terrain", true, [](const Options&) { return true; },
          [&] {
              if (o.has("terrain"))
-                 drop(ws, 10, {o.get("terrain")});
+                 return drop(p, 10, {o.get("terrain")});
              else
-                 ButtonGenerateTerrain_Pressed(ws);
+                 return p.run("ButtonGenerateTerrain_Pressed", [&] { ButtonGenerateTerrain_Pressed(ws); });
          },
          [&] { return ws.TerrainMapValid; }},
     };
@@ -401,7 +381,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             break;
         }
         bool ran = false;
-        timed(step.name, [&] { ran = RunHandler(ws, handlerOfStep(step.name), step.run); });
+        timed(step.name, [&] { ran = step.run(); });
         if (!ran || !step.valid()) {
             err << "vellmark-cli: the " << step.name << " step left its map invalid" << std::endl;
             status = 2;
@@ -426,7 +406,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         ws.ModFolder = o.get("mod-dir");
         bool exported = false;
         bool ran = false;
-        timed("export", [&] { ran = RunHandler(ws, handlerOfStep("export"), [&] { exported = ExportToGame(ws); }); });
+        timed("export", [&] { ran = p.run("ExportToGame_Pressed", [&] { exported = ExportToGame(ws); }); });
         if (!ran || !exported)
             status = 2;
     }

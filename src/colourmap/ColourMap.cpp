@@ -147,7 +147,8 @@ void ButtonGenerateColourMapTerrain_Pressed(Workspace& ws)
 {
     if (!RequireLandMap(ws) ||
         !Require(ws, ws.TerrainInputValid, "Terrain Map Error",
-                 "Terrain map required. Go to the Terrain Input tab and load a valid file.") ||
+                 "Terrain map required. Go to the Terrain Input tab and load a valid file: the terrain input map is "
+                 "missing (press Generate Plains World or Open Terrain Input Map there).") ||
         !Require(ws, ws.HeightMapValid, "Height Map Error",
                  "Height map required. Go to the Height Map tab and load/generate a valid file.") ||
         !RequireLandSize(ws, ws.TerrainInput, "Terrain Map", "Terrain Input") ||
@@ -203,7 +204,7 @@ void ButtonGenerateColourMapImage_Pressed(Workspace& ws, const std::string& Drag
         ShowColourMap(ws);
         return;
     }
-    const std::string path = PathOrAsk(ws, DragPath, "Open Image", "All files (*.*)");
+    const std::string path = PathOrAsk(ws, DragPath, "Open Image", kAnyImageFilter);
     if (path.empty()) {
         ShowColourMap(ws);
         return;

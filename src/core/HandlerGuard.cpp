@@ -89,18 +89,6 @@ HandlerStep StepOfHandler(const std::string& handler)
     return {handler, nullptr};
 }
 
-std::string LoaderOfTab(int tab)
-{
-    static const char* const loaders[] = {
-        "LandMapLoad_Pressed", "TerrainLoad_Pressed", "ProvSizeLoad_Pressed", "ButtonBoundaryMapLoad_Pressed",
-        "LoadProvinces_Pressed", "", "HeightMapLoad_Pressed", "", "ButtonGenerateColourMapImage_Pressed",
-        "ButtonLoadRiverMap_Pressed", "LoadTerrainTexture", "",
-    };
-    if (tab < 0 || tab >= static_cast<int>(sizeof loaders / sizeof loaders[0]))
-        return std::string();
-    return loaders[tab];
-}
-
 bool RunHandler(Workspace& ws, const std::string& handlerName, const std::function<void()>& handler)
 {
     try {

@@ -21,10 +21,6 @@ struct HandlerStep {
 // A handler that is not listed gets its own name and no flag.
 HandlerStep StepOfHandler(const std::string& handler);
 
-// The loader a drop on tab calls ("LandMapLoad_Pressed"), empty for a tab
-// that loads nothing.
-std::string LoaderOfTab(int tab);
-
 // Runs handler. A cv::Exception or std::bad_alloc escaping it is reported
 // ("Memory Error", naming the step and the land map's size) and the step's
 // map is left invalid; every other map is kept as it is. False when that

@@ -104,7 +104,8 @@ bool RequireLandTerrainHeightProvinces(Workspace& ws)
 {
     return RequireLandMap(ws) &&
            Require(ws, ws.TerrainInputValid, "Terrain Map Error",
-                   "Terrain map required. Go to the Terrain Input tab and load a valid file.") &&
+                   "Terrain map required. Go to the Terrain Input tab and load a valid file: the terrain input map is "
+                 "missing (press Generate Plains World or Open Terrain Input Map there).") &&
            Require(ws, ws.HeightMapValid, "Height Map Error",
                    "Height map required. Go to the Height Map tab and load/generate a valid file.") &&
            Require(ws, ws.ProvinceMapValid, "Province Map Error",
@@ -159,7 +160,10 @@ bool CheckInputSize(Workspace& ws, const cv::Mat& image)
 {
     if (image.size() == ws.LandMap.size())
         return true;
-    ws.ui.information("Size Error", "Input image size is not equivelent to the land map size.");
+    ws.ui.information("Size Error", "Input image size is not equivelent to the land map size. The image is " +
+                                        std::to_string(image.cols) + " x " + std::to_string(image.rows) +
+                                        " pixels; the land map is " + std::to_string(ws.LandMap.cols) + " x " +
+                                        std::to_string(ws.LandMap.rows) + ". Resize the image to the land map's size.");
     return false;
 }
 

@@ -8,6 +8,11 @@
 
 namespace vm {
 
+// File dialog filters: the formats the image reader really loads.
+constexpr const char* kImageFilter = "Images (*.bmp *.png *.jpg *.jpeg)";
+constexpr const char* kAnyImageFilter = "Images (*.bmp *.png *.jpg *.jpeg *.tif *.tiff);;All files (*.*)";
+
+
 // Shows title/text and returns false when flag is false.
 bool Require(Workspace& ws, bool flag, const std::string& title, const std::string& text);
 

@@ -52,6 +52,10 @@ public:
     virtual void showMap(const cv::Mat& map, Display display, bool valid) = 0;
 
     virtual void openUrl(const std::string& url) = 0;
+
+    // A line about the stage a long press has reached ("\t-Farms..."): on the
+    // window's busy panel, on standard error in the runner.
+    virtual void status(const std::string& text) { (void)text; }
 };
 
 } // namespace vm

@@ -54,6 +54,8 @@ struct Workspace {
     // The game's mod folder for the export; empty: the platform's default,
     // else a folder the user picks.
     std::string ModFolder;
+    // The mod folder the last export wrote (Check Mod starts there).
+    std::string LastExportedMod;
 
     // Start folder of every file dialog.
     std::string GlobalPath = "C://";

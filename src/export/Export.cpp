@@ -205,11 +205,8 @@ bool CopyDirRecursive(const std::string& from_dir, const std::string& to_dir, bo
 
 bool ExportToGame(Workspace& ws)
 {
-    if (!ws.ExportResolutionWarned && (ws.LandMap.cols != 5632 || ws.LandMap.rows != 2048)) {
-        ws.ui.information("Warning", "Mod exporting is designed to work at a resolution of (5632x2048). You may have "
-                                     "mixed results otherwise.");
-        ws.ExportResolutionWarned = true;
-    }
+    // What is missing comes first: a size warning about maps that are not
+    // there yet would only mislead.
     if (!Require(ws, ws.ProvinceMapValid, "Province Map Error",
                  "Province map required. Go to the Province Map tab and load/generate a valid file.") ||
         !Require(ws, ws.StatesValid, "State Map Error", "State map required, click generate to create a valid map") ||
@@ -218,6 +215,11 @@ bool ExportToGame(Workspace& ws)
         !Require(ws, ws.TerrainMapValid, "Terrain Map Error",
                  "Terrain map required. Go to the Terrain Map tab and load a valid file."))
         return false;
+    if (!ws.ExportResolutionWarned && (ws.LandMap.cols != 5632 || ws.LandMap.rows != 2048)) {
+        ws.ui.information("Warning", "Mod exporting is designed to work at a resolution of (5632x2048). You may have "
+                                     "mixed results otherwise.");
+        ws.ExportResolutionWarned = true;
+    }
 
     const std::string colourPath = ws.form.text("TextBoxExportPath");
     const std::string name = ws.form.text("TextBoxExportName");
@@ -340,13 +342,15 @@ bool ExportToGame(Workspace& ws)
     // The game refuses a map that breaks its rules: read the mod back as the
     // game would before calling it a success.
     const std::vector<check::Finding> findings = check::CheckMod(mod);
+    ws.LastExportedMod = mod;
     if (check::CountLevel(findings, check::Level::Error) > 0) {
         ws.ui.information("Mod Check Error", "The mod was installed, but the game will not load it as it is:\n" +
                                                  check::SummariseFindings(findings, 5) +
                                                  "\nUse \"Check Mod\" to see every finding on the map.");
         return false;
     }
-    ws.ui.information("Success!", "Your mod has been installed");
+    ws.ui.information("Success!", "Your mod has been installed. It is in\n" + mod + "\nThe check of the written mod: " +
+                                      check::CountsLine(findings) + ".");
     return true;
 }
 

@@ -36,7 +36,7 @@ void saveIndexed(Workspace& ws, bool valid, const std::string& title, const std:
 void ButtonLoadRiverMap_Pressed(Workspace& ws, const std::string& DragPath)
 {
     if (RequireLandMap(ws)) {
-        const std::string path = PathOrAsk(ws, DragPath, "Open River Map", "24-bit Bitmap (*.bmp)");
+        const std::string path = PathOrAsk(ws, DragPath, "Open River Map", kImageFilter);
         if (!path.empty()) {
             ws.RiverMapValid = false; // until the new file has loaded whole
             ws.RiverMapValid = LoadPaletteMap(ws, path, ws.RiverMap, RiverPalette);

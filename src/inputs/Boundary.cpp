@@ -27,7 +27,7 @@ cv::Mat BoundaryGrey(const cv::Mat& colour)
 void ButtonBoundaryMapLoad_Pressed(Workspace& ws, const std::string& DragPath)
 {
     if (RequireLandMap(ws)) {
-        const std::string path = PathOrAsk(ws, DragPath, "Open Boundary Map", "24-bit Bitmap (*.bmp)");
+        const std::string path = PathOrAsk(ws, DragPath, "Open Boundary Map", kImageFilter);
         if (!path.empty()) {
             ws.BoundaryValid = false;
             cv::Mat loaded;

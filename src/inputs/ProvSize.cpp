@@ -58,7 +58,7 @@ int MercatorRowValue(int y, int rows)
 void ProvSizeLoad_Pressed(Workspace& ws, const std::string& DragPath)
 {
     if (RequireLandMap(ws) && SizeValuesInOrder(ws, true)) {
-        const std::string path = PathOrAsk(ws, DragPath, "Open Province Size Map", "24-bit Bitmap (*.bmp)");
+        const std::string path = PathOrAsk(ws, DragPath, "Open Province Size Map", kImageFilter);
         if (!path.empty()) {
             ws.ProvSizeValid = false;
             if (LoadColourImage(ws, path, ws.ProvSizeMap) && CheckInputSize(ws, ws.ProvSizeMap))
@@ -90,7 +90,8 @@ void ProvSizeUni_Pressed(Workspace& ws)
 void ProvSizeSave_Pressed(Workspace& ws)
 {
     SaveMapImage(ws, ws.ProvSizeValid, "Province Size Map Error",
-                 "Province size map required. Go to the Province Size Input tab and load a valid file.",
+                 "Province size map required. Go to the Province Size Input tab and load a valid file, or press "
+                 "Mercator Distribution or Uniform Province Size there.",
                  ws.ProvSizeMap);
 }
 

@@ -9,7 +9,7 @@ namespace vm {
 void TerrainLoad_Pressed(Workspace& ws, const std::string& DragPath)
 {
     if (RequireLandMap(ws)) {
-        const std::string path = PathOrAsk(ws, DragPath, "Open Terrain Map", "24-bit Bitmap (*.bmp)");
+        const std::string path = PathOrAsk(ws, DragPath, "Open Terrain Map", kImageFilter);
         if (!path.empty()) {
             ws.TerrainInputValid = false; // until the new file has loaded whole
             ws.TerrainInputValid = LoadPaletteMap(ws, path, ws.TerrainInput, TerrainInputPalette);
@@ -38,7 +38,8 @@ void TerrainPlains_Pressed(Workspace& ws)
 void TerrainSave_Pressed(Workspace& ws)
 {
     SaveMapImage(ws, ws.TerrainInputValid, "Terrain Map Error",
-                 "Terrain map required. Go to the Terrain Input tab and load a valid file.", ws.TerrainInput);
+                 "Terrain map required. Go to the Terrain Input tab and load a valid file: the terrain input map is "
+                 "missing (press Generate Plains World or Open Terrain Input Map there).", ws.TerrainInput);
 }
 
 } // namespace vm

@@ -105,7 +105,7 @@ void LandHeightMapLoad_Pressed(Workspace& ws)
 
 void LandHeightMapOpenFile_Pressed(Workspace& ws)
 {
-    const std::string path = ws.ui.openFile("Open Height Map", ws.GlobalPath, "All files (*.*)");
+    const std::string path = ws.ui.openFile("Open Height Map", ws.GlobalPath, kAnyImageFilter);
     if (path.empty())
         return;
     ws.form.setText("TextBoxLandHeightMapPath", path);

@@ -56,7 +56,7 @@ int CircleSmallIslands(Workspace& ws)
 void LandMapLoad_Pressed(Workspace& ws, const std::string& DragPath)
 {
     bool showAsValid = false;
-    const std::string path = PathOrAsk(ws, DragPath, "Open Land Map", "24-bit Bitmap (*.bmp)");
+    const std::string path = PathOrAsk(ws, DragPath, "Open Land Map", kImageFilter);
     if (!path.empty()) {
         ws.LandMapValid = false;
         if (LoadColourImage(ws, path, ws.LandMap) && CheckLandSides(ws, ws.LandMap)) {

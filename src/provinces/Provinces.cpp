@@ -106,9 +106,11 @@ void GenerateProvinces_Pressed(Workspace& ws)
 {
     if (!RequireLandMap(ws) ||
         !Require(ws, ws.ProvSizeValid, "Province Size Map Error",
-                 "Province size map required. Go to the Province Size Input tab and load a valid file.") ||
+                 "Province size map required. Go to the Province Size Input tab and load a valid file, or press "
+                 "Mercator Distribution or Uniform Province Size there.") ||
         !Require(ws, ws.TerrainInputValid, "Terrain Map Error",
-                 "Terrain map required. Go to the Terrain Input tab and load a valid file.") ||
+                 "Terrain map required. Go to the Terrain Input tab and load a valid file: the terrain input map is "
+                 "missing (press Generate Plains World or Open Terrain Input Map there).") ||
         !inputsMatchLandMap(ws)) {
         showProvinces(ws);
         return;

@@ -105,7 +105,8 @@ void HeightMapGenerate_Pressed(Workspace& ws)
     if (!RequireLandMap(ws))
         return;
     if (!Require(ws, ws.TerrainInputValid, "Terrain Map Error",
-                 "Terrain map required. Go to the Terrain Input tab and load a valid file."))
+                 "Terrain map required. Go to the Terrain Input tab and load a valid file: the terrain input map is "
+                 "missing (press Generate Plains World or Open Terrain Input Map there)."))
         return;
     if (!RequireLandSize(ws, ws.TerrainInput, "Terrain Map", "Terrain Input"))
         return;
@@ -252,7 +253,7 @@ void HeightMapLoad_Pressed(Workspace& ws, const std::string& DragPath)
         HeightMapIndicator(ws);
         return;
     }
-    const std::string path = PathOrAsk(ws, DragPath, "Open Height Map", "All files (*.*)");
+    const std::string path = PathOrAsk(ws, DragPath, "Open Height Map", kAnyImageFilter);
     if (path.empty()) {
         HeightMapIndicator(ws);
         return;

@@ -375,7 +375,8 @@ bool inputsReady(Workspace& ws)
         !Require(ws, ws.ProvinceMapValid, "Province Map Error",
                  "Province map required. Go to the Province Map tab and load/generate a valid file.") ||
         !Require(ws, ws.ProvSizeValid, "Province Size Map Error",
-                 "Province size map required. Go to the Province Size Input tab and load a valid file."))
+                 "Province size map required. Go to the Province Size Input tab and load a valid file, or press "
+                 "Mercator Distribution or Uniform Province Size there."))
         return false;
     return RequireLandSize(ws, ws.ProvinceMap, "Province Map", "Province Map") &&
            RequireLandSize(ws, ws.ProvSizeMap, "Province Size Map", "Province Size Input") &&

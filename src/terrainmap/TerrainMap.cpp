@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <iostream>
 
 namespace vm {
 
@@ -282,7 +281,7 @@ void ColourInPlace(cv::Mat& map)
 
 void Stage(Workspace& ws, const char* label, int progress)
 {
-    std::cout << label << std::endl;
+    ws.ui.status(label);
     ws.ui.setProgress(ProgressBar::TerrainMap, progress);
 }
 
@@ -420,7 +419,7 @@ cv::Mat GenerateTerrainMap(Workspace& ws)
 
     // From here on, each stage keeps a mask of the index it picks pixels of
     // up to date with every disc it paints.
-    Stage(ws, "\t-Desert Boundry...", 50);
+    Stage(ws, "\t-Desert Boundary...", 50);
     {
         // Discs only ever replace desert, so rows without desert can be skipped.
         std::vector<char> hasDesert(rows, 0);

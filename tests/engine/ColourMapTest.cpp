@@ -1,3 +1,4 @@
+#include "core/Handlers.h"
 #include "colourmap/ColourMap.h"
 #include "core/Reference.h"
 #include "imaging/Palettes.h"
@@ -303,7 +304,7 @@ TEST(ColourMapImage, GuardsCancelAndUnreadableFiles)
     ButtonGenerateColourMapImage_Pressed(ws); // dialog cancelled
     ASSERT_EQ(ui.dialogs.size(), 1u);
     EXPECT_EQ(ui.dialogs[0].caption, "Open Image");
-    EXPECT_EQ(ui.dialogs[0].filter, "All files (*.*)");
+    EXPECT_EQ(ui.dialogs[0].filter, kAnyImageFilter);
     EXPECT_TRUE(ws.ColourMapValid);
 
     const std::string missing = (TempDir("image") / "none.png").string();

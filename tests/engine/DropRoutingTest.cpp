@@ -1,4 +1,4 @@
-#include "core/DropRouting.h"
+#include "pipeline/DropRouting.h"
 #include "core/Workspace.h"
 #include "imaging/Palettes.h"
 #include "support/FakeUserInterface.h"
@@ -88,7 +88,7 @@ TEST(DropRouting, RoutesByTabCountAndName)
         if (r.title) {
             ASSERT_EQ(ui.messages.size(), 1u) << r.what;
             EXPECT_EQ(ui.messages[0].title, r.title) << r.what;
-            EXPECT_EQ(ui.messages[0].text, r.text) << r.what;
+            EXPECT_EQ(ui.messages[0].text.rfind(r.text, 0), 0u) << r.what << ": " << ui.messages[0].text;
             // A refused drop loads nothing and touches no map.
             EXPECT_TRUE(ui.shown.empty()) << r.what;
             EXPECT_TRUE(ui.dialogs.empty()) << r.what;

@@ -109,7 +109,12 @@ TEST_F(ExportTest, WritesTheModAndItsDescriptor)
 {
     ASSERT_TRUE(ExportToGame(ws));
     EXPECT_EQ(ui.titles(), (std::vector<std::string>{"Warning", "Success!"}));
-    EXPECT_EQ(ui.messages.back().text, "Your mod has been installed");
+    // The Part's sentence, then where the mod is and what its check found.
+    const std::string& success = ui.messages.back().text;
+    EXPECT_EQ(success.rfind("Your mod has been installed. It is in\n" + mod() + "\nThe check of the written mod: 0 errors, ", 0),
+              0u)
+        << success;
+    EXPECT_EQ(ws.LastExportedMod, mod());
 
     std::ifstream in(dir.file("mod/Northmark.mod"));
     std::stringstream text;

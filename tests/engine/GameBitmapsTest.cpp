@@ -1,3 +1,4 @@
+#include "core/Handlers.h"
 #include "core/Reference.h"
 #include "core/Workspace.h"
 #include "gamefiles/GameBitmaps.h"
@@ -263,7 +264,7 @@ TEST_F(GameBitmapsTest, RiverLoaderSetsTheCrossingOption)
     ButtonLoadRiverMap_Pressed(ws);
     ASSERT_EQ(ui.dialogs.size(), 1u);
     EXPECT_EQ(ui.dialogs[0].caption, "Open River Map");
-    EXPECT_EQ(ui.dialogs[0].filter, "24-bit Bitmap (*.bmp)");
+    EXPECT_EQ(ui.dialogs[0].filter, kImageFilter);
 }
 
 TEST_F(GameBitmapsTest, TerrainLoader)

@@ -1,3 +1,4 @@
+#include "core/Handlers.h"
 #include "imaging/Palettes.h"
 #include "relief/Relief.h"
 #include "relief/RowBands.h"
@@ -73,7 +74,8 @@ TEST(HeightMapGenerate, RefusesWithoutLandOrTerrainOrWithTerrainOfAnotherSize)
     ws.LandMapValid = true;
     HeightMapGenerate_Pressed(ws);
     EXPECT_EQ(ui.messages.back().title, "Terrain Map Error");
-    EXPECT_EQ(ui.messages.back().text, "Terrain map required. Go to the Terrain Input tab and load a valid file.");
+    EXPECT_EQ(ui.messages.back().text, "Terrain map required. Go to the Terrain Input tab and load a valid file: the terrain input map is "
+         "missing (press Generate Plains World or Open Terrain Input Map there).");
 
     ws.TerrainInput = cv::Mat(64, 128, CV_8UC3, S(colour::Plains));
     ws.TerrainInputValid = true;
@@ -291,7 +293,7 @@ TEST(HeightMapLoad, RejectsUnreadableAndWrongSizeFilesAndAsksWhenNoPath)
     HeightMapLoad_Pressed(ws); // the dialog is cancelled
     ASSERT_EQ(ui.dialogs.size(), 1u);
     EXPECT_EQ(ui.dialogs[0].caption, "Open Height Map");
-    EXPECT_EQ(ui.dialogs[0].filter, "All files (*.*)");
+    EXPECT_EQ(ui.dialogs[0].filter, kAnyImageFilter);
     EXPECT_EQ(ui.dialogs[0].dir, "C://");
     EXPECT_TRUE(ws.HeightMapValid);
 
@@ -307,7 +309,8 @@ TEST(HeightMapLoad, RejectsUnreadableAndWrongSizeFilesAndAsksWhenNoPath)
     HeightMapLoad_Pressed(ws, wide);
     EXPECT_FALSE(ws.HeightMapValid);
     EXPECT_EQ(ui.messages.back().title, "Size Error");
-    EXPECT_EQ(ui.messages.back().text, "Input image size is not equivelent to the land map size.");
+    EXPECT_EQ(ui.messages.back().text.rfind("Input image size is not equivelent to the land map size. The image is ", 0),
+              0u);
     EXPECT_EQ(ws.HeightMapSource.cols, 128);
     EXPECT_FALSE(ui.shown.back().valid);
 }

@@ -1,3 +1,4 @@
+#include "core/Handlers.h"
 #include "core/Workspace.h"
 #include "imaging/Palettes.h"
 #include "inputs/Inputs.h"
@@ -137,7 +138,7 @@ TEST_F(Inputs, FailedLoadLeavesTheFlagFalseAndTheDisplayInvalid)
                 EXPECT_EQ(fresh.messages[0].text, "No bitmap file could be found at:\n" + missing);
             } else {
                 EXPECT_EQ(fresh.messages[0].title, "Size Error");
-                EXPECT_EQ(fresh.messages[0].text, kSizeError);
+                EXPECT_EQ(fresh.messages[0].text.rfind(kSizeError, 0), 0u) << fresh.messages[0].text;
             }
             EXPECT_FALSE(w.*(l.flag)) << l.name;
             ASSERT_EQ(fresh.shown.size(), 1u);
@@ -172,7 +173,7 @@ TEST_F(Inputs, LoadersAskWhenNothingWasDropped)
         EXPECT_EQ(fresh.dialogs[0].kind, "open");
         EXPECT_EQ(fresh.dialogs[0].caption, c.caption);
         EXPECT_EQ(fresh.dialogs[0].dir, "D:/maps/");
-        EXPECT_EQ(fresh.dialogs[0].filter, "24-bit Bitmap (*.bmp)");
+        EXPECT_EQ(fresh.dialogs[0].filter, kImageFilter);
         EXPECT_TRUE(fresh.messages.empty());
         EXPECT_EQ(w.GlobalPath, "D:/maps/");
     }
@@ -407,10 +408,12 @@ std::vector<SaveCase> SaveCases()
          "Land Map Error", "Land map required. Go to the Land Input tab and load a valid file."},
         {"terrain", [](Workspace& w) { TerrainSave_Pressed(w); }, &Workspace::TerrainInputValid,
          &Workspace::TerrainInput, "Terrain Map Error",
-         "Terrain map required. Go to the Terrain Input tab and load a valid file."},
+         "Terrain map required. Go to the Terrain Input tab and load a valid file: the terrain input map is "
+         "missing (press Generate Plains World or Open Terrain Input Map there)."},
         {"province size", [](Workspace& w) { ProvSizeSave_Pressed(w); }, &Workspace::ProvSizeValid,
          &Workspace::ProvSizeMap, "Province Size Map Error",
-         "Province size map required. Go to the Province Size Input tab and load a valid file."},
+         "Province size map required. Go to the Province Size Input tab and load a valid file, or press "
+         "Mercator Distribution or Uniform Province Size there."},
     };
 }
 

@@ -1,3 +1,4 @@
+#include "core/Handlers.h"
 #include "export/Export.h"
 #include "imaging/Palettes.h"
 #include "landmap/LandMap.h"
@@ -233,7 +234,7 @@ TEST(OpenFileButtons, PutThePathInTheirTextBox)
         const char* textBox;
     };
     const Case cases[] = {
-        {LandHeightMapOpenFile_Pressed, "Open Height Map", "All files (*.*)", "TextBoxLandHeightMapPath"},
+        {LandHeightMapOpenFile_Pressed, "Open Height Map", kAnyImageFilter, "TextBoxLandHeightMapPath"},
         {ExportOpenFile_Pressed, "Open Colour Map", "DDS-DX5 (*.dds)", "TextBoxExportPath"},
     };
     for (const Case& c : cases) {

@@ -1,3 +1,4 @@
+#include "core/Handlers.h"
 #include "core/Random.h"
 #include "core/Workspace.h"
 #include "imaging/ColourCheck.h"
@@ -176,7 +177,7 @@ TEST_F(LandMapLoad, CancelledDialogChangesNothing)
     EXPECT_EQ(ui.dialogs[0].kind, "open");
     EXPECT_EQ(ui.dialogs[0].caption, "Open Land Map");
     EXPECT_EQ(ui.dialogs[0].dir, folder);
-    EXPECT_EQ(ui.dialogs[0].filter, "24-bit Bitmap (*.bmp)");
+    EXPECT_EQ(ui.dialogs[0].filter, kImageFilter);
     EXPECT_TRUE(ws.LandMapValid);
     EXPECT_EQ(ws.LandMap.data, before.data);
     EXPECT_TRUE(ui.shown.back().valid);

@@ -154,7 +154,7 @@ TEST_F(RunnerInputs, MemoryErrorInAStepIsReportedAndItsMapNotWritten)
     for (const Case& c : cases) {
         std::filesystem::remove_all(out);
         SetHandlerFaultHook([&](const std::string& handler) {
-            if (handler == "ProvSizeLoad_Pressed")
+            if (handler == "ProvSizeMerc_Pressed")
                 c.fault();
         });
         const CliRun r = RunCli({"--land", land, "--until", "boundary", "--out", out});

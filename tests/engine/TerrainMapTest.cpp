@@ -406,10 +406,12 @@ TEST(TerrainMapStages, AnnouncesEachStageAndMovesTheProgressBar)
     World w(64, 64);
     testing::internal::CaptureStdout();
     w.run();
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "\t-Grass...\n\t-Base Terrain...\n\t-Forests and Jungles...\n\t-Hills...\n"
-                   "\t-Desert Boundry...\n\t-Desert Speckling...\n\t-Forest Speckling...\n"
-                   "\t-Urban Provinces...\n\t-Farms...\n");
+    // The stages are announced through the user interface, never on standard output.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::vector<std::string> stages = {"\t-Grass...",          "\t-Base Terrain...",    "\t-Forests and Jungles...",
+                                             "\t-Hills...",          "\t-Desert Boundary...", "\t-Desert Speckling...",
+                                             "\t-Forest Speckling...", "\t-Urban Provinces...", "\t-Farms..."};
+    EXPECT_EQ(w.ui.statuses, stages);
     const std::vector<std::string> progress = {"show 3",    "set 3 0",   "set 3 10",  "set 3 20",
                                                "set 3 30",  "set 3 40",  "set 3 50",  "set 3 60",
                                                "set 3 70",  "set 3 80",  "set 3 90",  "hide 3"};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -110,33 +111,39 @@ TEST(DisplayImage, FollowsTheLabelsSize)
     EXPECT_EQ(shown.pixel(20, 13), qRgb(240, 240, 240));
 }
 
-TEST(DisplayImage, WritesTheDisplaysPictureFile)
+// The displays are drawn from memory: a data folder that cannot be written
+// (an installed program) shows every map, and nothing is written into it.
+TEST(DisplayImage, WritesNothingIntoTheDataFolder)
 {
     const fs::path build = fs::current_path();
     TemporaryWorkingDirectory cwd("picture_file");
     fs::create_directory("Reference");
     for (const char* bg : {"BG0.png", "BG1.png", "BG2.png", "BG3.png"})
         fs::copy_file(build / "Reference" / bg, fs::path("Reference") / bg);
+    fs::permissions("Reference", fs::perms::owner_read | fs::perms::owner_exec);
     FakeWindow f;
 
     cv::Mat map = filled(5632, 2048, CV_8UC3, cv::Scalar(0, 0, 0));
     map(cv::Rect(0, 0, 4, 4)).setTo(cv::Scalar(40, 80, 120));
     QLabel* label = f.window->displayLabel(vm::Display::HeightMap);
     f.window->DisplayImage(map, label, true);
-    const cv::Mat written = cv::imread("Reference/6.bmp", cv::IMREAD_UNCHANGED);
-    ASSERT_FALSE(written.empty());
-    EXPECT_EQ(written.size(), cv::Size(1408, 512));
-    EXPECT_EQ(written.type(), CV_8UC3);
-    EXPECT_EQ(written.at<cv::Vec3b>(0, 0), cv::Vec3b(40, 80, 120));
-    EXPECT_EQ(toQImage(written), shownImage(label));
+    EXPECT_EQ(toQImage(vm::ComposeDisplayFrame(map, 1408, 512)), shownImage(label));
+    for (vm::Display d : kDisplays)
+        f.window->DisplayImage(cv::Mat(), f.window->displayLabel(d), false);
 
-    // A label that is no display uses number 0 and blank picture 0.
+    // A label that is no display uses blank picture 0.
     QLabel other;
     other.setObjectName("SomeOtherLabel");
     other.resize(88, 32);
     f.window->DisplayImage(cv::Mat(), &other, false);
-    EXPECT_TRUE(fs::exists("Reference/0.bmp"));
     EXPECT_EQ(shownImage(&other), toQImage(vm::ComposeDisplayFrame(cv::imread("Reference/BG0.png"), 88, 32)));
+
+    fs::permissions("Reference", fs::perms::owner_all);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator("Reference"))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"BG0.png", "BG1.png", "BG2.png", "BG3.png"}));
 }
 
 TEST(DisplayImage, ShowsTheMapEvenWhenItsFileCannotBeWritten)
@@ -165,25 +172,22 @@ TEST(DisplayImage, ShowsTheMapEvenWhenItsFileCannotBeWritten)
 
 TEST(DisplayImage, NothingToShowClearsTheDisplay)
 {
-    FakeWindow f;
-    QLabel* label = f.window->displayLabel(vm::Display::HeightMap);
+    // Built where the blank pictures cannot be read.
     TemporaryWorkingDirectory cwd("nothing_to_show");
     fs::create_directory("Reference");
+    FakeWindow f;
+    QLabel* label = f.window->displayLabel(vm::Display::HeightMap);
 
-    // The blank picture cannot be read.
     f.window->DisplayImage(filled(88, 32, CV_8UC3, cv::Scalar(1, 2, 3)), label, true);
     ASSERT_FALSE(shownImage(label).isNull());
-    fs::remove("Reference/6.bmp");
     f.window->DisplayImage(cv::Mat(), label, false);
     EXPECT_TRUE(shownImage(label).isNull());
-    EXPECT_FALSE(fs::exists("Reference/6.bmp"));
 
     // An empty map said to be valid.
     f.window->DisplayImage(filled(88, 32, CV_8UC3, cv::Scalar(1, 2, 3)), label, true);
-    fs::remove("Reference/6.bmp");
     f.window->DisplayImage(cv::Mat(), label, true);
     EXPECT_TRUE(shownImage(label).isNull());
-    EXPECT_FALSE(fs::exists("Reference/6.bmp"));
+    EXPECT_TRUE(fs::is_empty("Reference"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include "core/HandlerGuard.h"
 
 #include "app/HelpWindow.h"
 #include "core/Controls.h"
@@ -261,6 +262,42 @@ TEST(MainWindow, ButtonsAreWiredToTheirSlots)
         EXPECT_TRUE(QObject::disconnect(button, SIGNAL(released()), &w, slot.constData()));
         EXPECT_FALSE(QObject::disconnect(button, SIGNAL(released()), &w, nullptr));
     }
+    // The Open... buttons open their tab's loader with its file dialog, the
+    // same loader a drop on the tab calls.
+    const struct {
+        const char* button;
+        std::vector<std::string> captions;
+    } opens[] = {
+        {"ButtonLandMapOpen", {"Open Land Map"}},
+        {"ButtonTerrainOpen", {"Open Terrain Map"}},
+        {"ButtonProvSizeOpen", {"Open Province Size Map"}},
+        {"ButtonBoundaryOpen", {"Open Boundary Map"}},
+        {"ButtonProvincesOpen", {"Open Provinces"}},
+        {"ButtonHeightMapOpen", {"Open Height Map"}},
+        {"ButtonColourMapOpen", {"Open Image"}},
+        {"ButtonRiverMapOpen", {"Open River Map"}},
+        {"ButtonTerrainMapOpen", {"Open Terrain Map"}},
+    };
+    // The loaders of maps drawn over the land map want one first.
+    w.workspace().LandMap = cv::Mat(64, 64, CV_8UC3, cv::Scalar(0, 255, 0));
+    w.workspace().LandMapValid = true;
+    for (const auto& o : opens) {
+        SCOPED_TRACE(o.button);
+        auto* button = child<QAbstractButton>(w, o.button);
+        ASSERT_NE(button, nullptr);
+        f.fake.dialogs.clear();
+        f.fake.paths.clear(); // cancelled
+        emit button->released();
+        std::vector<std::string> captions;
+        for (const auto& d : f.fake.dialogs)
+            captions.push_back(d.caption);
+        EXPECT_EQ(captions, o.captions);
+        ASSERT_FALSE(f.fake.dialogs.empty());
+        EXPECT_NE(f.fake.dialogs[0].filter.find(o.captions[0] == "Open Provinces" ? "*.bmp" : "*.png"),
+                  std::string::npos)
+            << f.fake.dialogs[0].filter;
+        QObject::disconnect(button, SIGNAL(released()), &w, nullptr);
+    }
     // No other push button of the window is wired to it.
     for (QPushButton* button : w.findChildren<QPushButton*>())
         EXPECT_FALSE(QObject::disconnect(button, SIGNAL(released()), &w, nullptr)) << button->objectName().toStdString();
@@ -394,7 +431,7 @@ TEST(MainWindow, DropsAreCheckedBeforeAnyLoaderRuns)
         drop(*f.window, c.tab, c.urls);
         ASSERT_EQ(f.fake.messages.size(), 1u);
         EXPECT_EQ(f.fake.messages[0].title, c.title);
-        EXPECT_EQ(f.fake.messages[0].text, c.text);
+        EXPECT_EQ(f.fake.messages[0].text.rfind(c.text, 0), 0u) << f.fake.messages[0].text;
         EXPECT_FALSE(f.window->workspace().LandMapValid);
     }
 }

@@ -6,12 +6,18 @@
 #include "support/ScratchDir.h"
 #include "support/SmallWorld.h"
 
+#include "core/Reference.h"
+
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QTimer>
 #include <QSlider>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <sstream>
 
@@ -145,3 +151,92 @@ TEST(WindowRunnerParity, WholePipelineGivesTheSameMod)
 }
 
 } // namespace
+
+namespace {
+
+// The longest time between two ticks of a timer on the window's thread while
+// a press runs on the worker.
+class TickWatch {
+public:
+    explicit TickWatch(const MainWindow& window) : window_(window)
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const auto now = std::chrono::steady_clock::now();
+            if (window_.busy() && wasBusy_)
+                longest_ = std::max(longest_, now - last_);
+            wasBusy_ = window_.busy();
+            last_ = now;
+        });
+        timer_.start();
+    }
+    double longestMs() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
+    void reset() { longest_ = {}; }
+
+private:
+    const MainWindow& window_;
+    QTimer timer_;
+    bool wasBusy_ = false;
+    std::chrono::steady_clock::time_point last_;
+    std::chrono::steady_clock::duration longest_{};
+};
+
+void press(MainWindow& window, const char* button)
+{
+    auto* b = window.findChild<QAbstractButton*>(QString::fromLatin1(button));
+    ASSERT_NE(b, nullptr) << button;
+    emit b->released();
+}
+
+} // namespace
+
+// A modder's day on the shipped sample: the inputs through the Open buttons,
+// every step pressed, each long one on the worker while the window's thread
+// keeps ticking, and the same mod as the runner's.
+TEST(WindowRunnerParity, SampleWorldThroughTheButtonsKeepsTheWindowAlive)
+{
+    vm::test::ScratchDir dir;
+    const std::string land = vm::ReferencePath("Samples/land.png");
+    const std::string terrain = vm::ReferencePath("Samples/terrain_input.png");
+    std::filesystem::create_directories(dir.file("runner_mods"));
+    std::filesystem::create_directories(dir.file("window_mods"));
+
+    std::ostringstream out, err;
+    ASSERT_EQ(vm::cli::RunCommandLine({"--land", land, "--terrain-input", terrain, "--export", "Sample", "--mod-dir",
+                                       dir.file("runner_mods")},
+                                      out, err),
+              0)
+        << err.str();
+
+    guitest::FakeWindow w;
+    MainWindow& window = *w.window;
+    TickWatch ticks(window);
+    w.fake.paths = {land};
+    press(window, "ButtonLandMapOpen");
+    w.fake.paths = {terrain};
+    press(window, "ButtonTerrainOpen");
+    press(window, "ButtonProvSizeMerc");
+    for (const char* button : {"ButtonGenerateProvinces", "ButtonGenerateStates", "HeightMapGenerate",
+                               "ButtonGenerateColourMapTerrain", "ButtonGenerateRiverMap", "ButtonGenerateTerrain"}) {
+        SCOPED_TRACE(button);
+        ticks.reset();
+        press(window, button);
+        EXPECT_LE(ticks.longestMs(), 100.0);
+    }
+    window.findChild<QLineEdit*>("TextBoxExportName")->setText("Sample");
+    window.workspace().ModFolder = dir.file("window_mods");
+    ticks.reset();
+    press(window, "ButtonExportToGame");
+    EXPECT_LE(ticks.longestMs(), 100.0);
+    ASSERT_EQ(w.fake.titles().back(), "Success!");
+
+    const auto runnerMod = tree(dir.file("runner_mods"));
+    const auto windowMod = tree(dir.file("window_mods"));
+    ASSERT_TRUE(runnerMod.count("Sample/map/provinces.bmp"));
+    ASSERT_EQ(runnerMod.size(), windowMod.size());
+    for (const auto& [path, bytes] : runnerMod) {
+        const auto other = windowMod.find(path);
+        ASSERT_NE(other, windowMod.end()) << path;
+        EXPECT_TRUE(bytes == other->second) << path;
+    }
+}

@@ -34,6 +34,7 @@ public:
     std::vector<Shown> shown;
     std::vector<std::string> urls;
     std::vector<std::string> progress; // "show 0", "set 0 50", "hide 0"
+    std::vector<std::string> statuses; // stage lines, as given
 
     std::deque<bool> answers;
     std::deque<std::string> paths;
@@ -49,6 +50,7 @@ public:
     void hideProgress(ProgressBar bar) override;
     void showMap(const cv::Mat& map, Display display, bool valid) override;
     void openUrl(const std::string& url) override;
+    void status(const std::string& text) override { statuses.push_back(text); }
 
     // Titles of the information boxes so far, in order.
     std::vector<std::string> titles() const;

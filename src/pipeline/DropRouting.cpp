@@ -1,4 +1,4 @@
-#include "core/DropRouting.h"
+#include "pipeline/DropRouting.h"
 
 #include "colourmap/ColourMap.h"
 #include "gamefiles/GameFiles.h"
@@ -33,6 +33,18 @@ void tooMany(Workspace& ws, int accepted)
 
 } // namespace
 
+std::string LoaderOfTab(int tab)
+{
+    static const char* const loaders[] = {
+        "LandMapLoad_Pressed", "TerrainLoad_Pressed", "ProvSizeLoad_Pressed", "ButtonBoundaryMapLoad_Pressed",
+        "LoadProvinces_Pressed", "", "HeightMapLoad_Pressed", "", "ButtonGenerateColourMapImage_Pressed",
+        "ButtonLoadRiverMap_Pressed", "LoadTerrainTexture", "",
+    };
+    if (tab < 0 || tab >= static_cast<int>(sizeof loaders / sizeof loaders[0]))
+        return std::string();
+    return loaders[tab];
+}
+
 void DropFiles(Workspace& ws, int tab, const std::vector<DroppedFile>& files)
 {
     if (tab == 4) {
@@ -52,7 +64,8 @@ void DropFiles(Workspace& ws, int tab, const std::vector<DroppedFile>& files)
                 ++invalid;
         }
         if (invalid > 0) {
-            ws.ui.information("Invalid File(s)", "Please load a 24-bit bitmap image and/or an csv file");
+            ws.ui.information("Invalid File(s)", "Please load a 24-bit bitmap image and/or an csv file. This tab takes "
+                                                 "the province map as .bmp and its definitions as .csv.");
             return;
         }
         LoadProvinces_Pressed(ws, definitions, bitmap);
@@ -68,7 +81,8 @@ void DropFiles(Workspace& ws, int tab, const std::vector<DroppedFile>& files)
     }
     const std::string name = files.empty() ? std::string() : files.front().fileName;
     if (!isImageName(name)) {
-        ws.ui.information("Invalid File", "Please load a 24-bit bitmap image.");
+        ws.ui.information("Invalid File", "Please load a 24-bit bitmap image. Vellmark loads BMP, PNG and JPG images "
+                                          "(.bmp, .png, .jpg).");
         return;
     }
     const std::string& path = files.front().localPath;

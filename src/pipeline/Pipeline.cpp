@@ -1,0 +1,305 @@
+#include "pipeline/Pipeline.h"
+
+#include "core/HandlerGuard.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace vm::pipeline {
+
+namespace {
+
+using S = MapSlot;
+
+constexpr const char* kTabNames[] = {"Land Input",  "Terrain Input", "Province Size Input", "Boundary Input",
+                                     "Province Map", "State Output", "Height Map",          "World Normal",
+                                     "Colour Map",  "River Map",     "Terrain Map",         "Export to Game"};
+
+// The maps a press may change, by handler; a handler not listed may change any.
+const std::map<std::string, std::vector<MapSlot>>& writesTable()
+{
+    static const std::map<std::string, std::vector<MapSlot>> table = {
+        {"LandMapLoad_Pressed", {S::Land}},
+        {"LandHeightMapLoad_Pressed", {S::Land}},
+        {"TerrainLoad_Pressed", {S::TerrainInput}},
+        {"TerrainPlains_Pressed", {S::TerrainInput}},
+        {"ProvSizeLoad_Pressed", {S::ProvSize}},
+        {"ProvSizeMerc_Pressed", {S::ProvSize}},
+        {"ProvSizeUni_Pressed", {S::ProvSize}},
+        {"ButtonBoundaryMapLoad_Pressed", {S::Boundary}},
+        {"LoadProvinces_Pressed", {S::Provinces, S::Land, S::TerrainInput}},
+        {"GenerateProvinces_Pressed", {S::Provinces}},
+        {"ButtonGenerateStates_Pressed", {S::States}},
+        {"HeightMapLoad_Pressed", {S::Height, S::Normal}},
+        {"HeightMapGenerate_Pressed", {S::Height, S::Normal}},
+        {"HeightMapScaleUpdate_Pressed", {S::Height, S::Normal}},
+        {"HeightMapUpdate", {S::Height, S::Normal}},
+        {"WorldNormalUpdate_Pressed", {S::Normal}},
+        {"ButtonGenerateColourMapImage_Pressed", {S::Colour}},
+        {"ButtonGenerateColourMapTerrain_Pressed", {S::Colour}},
+        {"ButtonLoadRiverMap_Pressed", {S::Rivers}},
+        {"ButtonGenerateRiverMap_Pressed", {S::Rivers}},
+        {"LoadTerrainTexture", {S::Terrain}},
+        {"ButtonGenerateTerrain_Pressed", {S::Terrain}},
+        // Presses that only save, show or check.
+        {"LandMapSave_Pressed", {}},
+        {"LandHeightMapOpenFile_Pressed", {}},
+        {"TerrainSave_Pressed", {}},
+        {"ProvSizeSave_Pressed", {}},
+        {"ProvinceSave_Pressed", {}},
+        {"ButtonStateOpenFile_Pressed", {}},
+        {"HeightMapIndicator", {}},
+        {"HeightMapSaveToFile_Pressed", {}},
+        {"WorldNormalSave_Pressed", {}},
+        {"ButtonColourMapImageOutputFolder_Pressed", {}},
+        {"ButtonRiverOutputOpenFile_Pressed", {}},
+        {"ButtonTerrainMapOpenFile_Pressed", {}},
+        {"ExportOpenFile_Pressed", {}},
+        {"ExportToGame_Pressed", {}},
+        {"CheckMod_Pressed", {}},
+    };
+    return table;
+}
+
+// Mixes the bytes of a map, row by row, in four lanes.
+std::uint64_t hashMat(const cv::Mat& m)
+{
+    std::uint64_t lane[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
+    const std::size_t rowBytes = m.cols * m.elemSize();
+    for (int y = 0; y < m.rows; ++y) {
+        const unsigned char* p = m.ptr<unsigned char>(y);
+        std::size_t i = 0;
+        for (; i + 32 <= rowBytes; i += 32)
+            for (int k = 0; k < 4; ++k) {
+                std::uint64_t w;
+                std::memcpy(&w, p + i + 8 * k, 8);
+                lane[k] = (lane[k] ^ w) * 0x100000001B3ull;
+                lane[k] ^= lane[k] >> 29;
+            }
+        for (; i < rowBytes; ++i)
+            lane[0] = (lane[0] ^ p[i]) * 0x100000001B3ull;
+    }
+    return lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
+}
+
+} // namespace
+
+int TabOfSlot(MapSlot slot)
+{
+    static const int tabs[kSlotCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    return tabs[static_cast<int>(slot)];
+}
+
+const char* TabName(int tab)
+{
+    return tab >= 0 && tab < 12 ? kTabNames[tab] : "";
+}
+
+std::vector<MapSlot> ReadsOf(const std::string& handler, const Workspace& ws)
+{
+    if (handler == "TerrainPlains_Pressed" || handler == "ProvSizeMerc_Pressed" || handler == "ProvSizeUni_Pressed")
+        return {S::Land};
+    if (handler == "GenerateProvinces_Pressed") {
+        std::vector<MapSlot> reads = {S::Land, S::TerrainInput, S::ProvSize};
+        if (ws.BoundaryValid)
+            reads.push_back(S::Boundary);
+        return reads;
+    }
+    if (handler == "ButtonGenerateStates_Pressed") {
+        std::vector<MapSlot> reads = {S::Land, S::ProvSize, S::Provinces};
+        if (ws.BoundaryValid)
+            reads.push_back(S::Boundary);
+        return reads;
+    }
+    if (handler == "HeightMapGenerate_Pressed")
+        return {S::Land, S::TerrainInput};
+    if (handler == "WorldNormalUpdate_Pressed")
+        return {S::Height};
+    if (handler == "ButtonGenerateColourMapTerrain_Pressed")
+        return {S::Land, S::TerrainInput, S::Height};
+    if (handler == "ButtonGenerateRiverMap_Pressed" || handler == "ButtonGenerateTerrain_Pressed")
+        return {S::Land, S::TerrainInput, S::Height, S::Provinces};
+    return {};
+}
+
+const std::vector<StepName>& StepOrder()
+{
+    static const std::vector<StepName> steps = {
+        {"land", "LandMapLoad_Pressed"},
+        {"terrain-input", "TerrainLoad_Pressed"},
+        {"province-size", "ProvSizeLoad_Pressed"},
+        {"boundary", "ButtonBoundaryMapLoad_Pressed"},
+        {"river-input", "ButtonLoadRiverMap_Pressed"},
+        {"provinces", "GenerateProvinces_Pressed"},
+        {"states", "ButtonGenerateStates_Pressed"},
+        {"height", "HeightMapGenerate_Pressed"},
+        {"colour", "ButtonGenerateColourMapTerrain_Pressed"},
+        {"rivers", "ButtonGenerateRiverMap_Pressed"},
+        {"terrain", "ButtonGenerateTerrain_Pressed"},
+        {"export", "ExportToGame_Pressed"},
+    };
+    return steps;
+}
+
+bool Pipeline::validNow(MapSlot slot) const
+{
+    const Workspace& w = ws_;
+    switch (slot) {
+    case S::Land: return w.LandMapValid;
+    case S::TerrainInput: return w.TerrainInputValid;
+    case S::ProvSize: return w.ProvSizeValid;
+    case S::Boundary: return w.BoundaryValid;
+    case S::Provinces: return w.ProvinceMapValid;
+    case S::States: return w.StatesValid;
+    case S::Height: return w.HeightMapValid;
+    case S::Normal: return w.HeightMapValid && !w.NormalMap.empty();
+    case S::Colour: return w.ColourMapValid;
+    case S::Rivers: return w.RiverMapValid;
+    case S::Terrain: return w.TerrainMapValid;
+    }
+    return false;
+}
+
+Pipeline::Print Pipeline::print(MapSlot slot) const
+{
+    const Workspace& w = ws_;
+    const cv::Mat* map = nullptr;
+    bool valid = false;
+    switch (slot) {
+    case S::Land: map = &w.LandMap, valid = w.LandMapValid; break;
+    case S::TerrainInput: map = &w.TerrainInput, valid = w.TerrainInputValid; break;
+    case S::ProvSize: map = &w.ProvSizeMap, valid = w.ProvSizeValid; break;
+    case S::Boundary: map = &w.BoundaryMap, valid = w.BoundaryValid; break;
+    case S::Provinces: map = &w.ProvinceMap, valid = w.ProvinceMapValid; break;
+    case S::States: map = &w.StateMap, valid = w.StatesValid; break;
+    case S::Height: map = &w.HeightMap, valid = w.HeightMapValid; break;
+    case S::Normal: map = &w.NormalMap, valid = w.HeightMapValid && !w.NormalMap.empty(); break;
+    case S::Colour: map = &w.ColourMap, valid = w.ColourMapValid; break;
+    case S::Rivers: map = &w.RiverMap, valid = w.RiverMapValid; break;
+    case S::Terrain: map = &w.TerrainMap, valid = w.TerrainMapValid; break;
+    }
+    Print p;
+    p.valid = valid;
+    if (valid && map) {
+        p.rows = map->rows;
+        p.cols = map->cols;
+        p.type = map->type();
+        p.hash = hashMat(*map);
+    }
+    return p;
+}
+
+void Pipeline::note(const std::string& handler)
+{
+    std::vector<MapSlot> slots;
+    const auto it = writesTable().find(handler);
+    if (it != writesTable().end()) {
+        slots = it->second;
+    } else {
+        for (int k = 0; k < kSlotCount; ++k)
+            slots.push_back(static_cast<MapSlot>(k));
+    }
+    const std::vector<MapSlot> reads = ReadsOf(handler, ws_);
+    // Presses that rework the height map in place keep what it was made from.
+    const bool inPlace = handler == "HeightMapScaleUpdate_Pressed" || handler == "HeightMapUpdate";
+    // A press made a map when the map changed, or when it is valid and every
+    // input was there (a map made again the same is made from today's inputs).
+    bool inputsValid = !reads.empty();
+    for (MapSlot r : reads)
+        inputsValid = inputsValid && validNow(r);
+    for (MapSlot slot : slots) {
+        const int k = static_cast<int>(slot);
+        const Print now = print(slot);
+        const bool changed = !(now == prints_[k]);
+        if (!changed && !(now.valid && inputsValid))
+            continue;
+        if (changed) {
+            prints_[k] = now;
+            ++version_[k];
+        }
+        if (inPlace)
+            continue;
+        madeFrom_[k].clear();
+        for (MapSlot r : reads)
+            if (r != slot)
+                madeFrom_[k].emplace_back(r, version_[static_cast<int>(r)]);
+    }
+}
+
+bool Pipeline::run(const std::string& handler, const std::function<void()>& press)
+{
+    if (handler == "ExportToGame_Pressed") {
+        const std::vector<int> tabs = staleForExport();
+        if (!tabs.empty()) {
+            ws_.ui.information("Stale Maps", StaleMessage(tabs));
+            return false;
+        }
+    }
+    const bool ran = RunHandler(ws_, handler, press);
+    note(handler);
+    return ran;
+}
+
+bool Pipeline::drop(int tab, const std::vector<DroppedFile>& files)
+{
+    return run(LoaderOfTab(tab), [&] { DropFiles(ws_, tab, files); });
+}
+
+bool Pipeline::stale(MapSlot slot) const
+{
+    // Made from an input that has changed since, or from one that is stale itself.
+    std::set<int> seen;
+    std::vector<MapSlot> todo = {slot};
+    while (!todo.empty()) {
+        const int k = static_cast<int>(todo.back());
+        todo.pop_back();
+        if (!seen.insert(k).second)
+            continue;
+        for (const auto& [input, version] : madeFrom_[k]) {
+            if (version_[static_cast<int>(input)] != version)
+                return true;
+            todo.push_back(input);
+        }
+    }
+    return false;
+}
+
+std::vector<int> Pipeline::staleTabs() const
+{
+    std::vector<int> tabs;
+    for (int k = 0; k < kSlotCount; ++k)
+        if (prints_[k].valid && stale(static_cast<MapSlot>(k)))
+            tabs.push_back(TabOfSlot(static_cast<MapSlot>(k)));
+    std::sort(tabs.begin(), tabs.end());
+    tabs.erase(std::unique(tabs.begin(), tabs.end()), tabs.end());
+    return tabs;
+}
+
+std::vector<int> Pipeline::staleForExport() const
+{
+    // The maps the export writes; a colour map given as a DDS file replaces the made one.
+    std::vector<MapSlot> used = {S::Provinces, S::States, S::Height, S::Normal, S::Rivers, S::Terrain};
+    if (ws_.form.text("TextBoxExportPath").empty())
+        used.push_back(S::Colour);
+    std::vector<int> tabs;
+    for (MapSlot slot : used)
+        if (prints_[static_cast<int>(slot)].valid && stale(slot))
+            tabs.push_back(TabOfSlot(slot));
+    std::sort(tabs.begin(), tabs.end());
+    tabs.erase(std::unique(tabs.begin(), tabs.end()), tabs.end());
+    return tabs;
+}
+
+std::string Pipeline::StaleMessage(const std::vector<int>& tabs)
+{
+    std::string names;
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+        names += std::string(i == 0 ? "" : i + 1 == tabs.size() ? " and then " : ", ") + TabName(tabs[i]);
+    return "Some maps were made from inputs that have changed since, so the mod would not fit together. "
+           "Nothing has been written.\nRedo these tabs in this order: " +
+           names + ".";
+}
+
+} // namespace vm::pipeline

@@ -1,0 +1,89 @@
+// Pictures of every tab before and after its step, at the window's own size,
+// for reading by eye (clipped texts, overlapping widgets). Written only when
+// VELLMARK_SCREENSHOTS names a folder: ctest skips it.
+#include "GuiTestSupport.h"
+
+#include "core/Reference.h"
+#include "support/ScratchDir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+void press(MainWindow& window, const char* button)
+{
+    auto* b = window.findChild<QAbstractButton*>(QString::fromLatin1(button));
+    ASSERT_NE(b, nullptr) << button;
+    emit b->released();
+}
+
+TEST(Screenshots, EveryTabBeforeAndAfterItsStep)
+{
+    const char* folder = std::getenv("VELLMARK_SCREENSHOTS");
+    if (folder == nullptr)
+        GTEST_SKIP() << "set VELLMARK_SCREENSHOTS to a folder to write the pictures";
+    std::filesystem::create_directories(folder);
+    vm::test::ScratchDir dir;
+    // The window's own user interface, so the displays show the maps; each
+    // message box is pictured and closed as it comes.
+    MainWindow window;
+    int boxes = 0;
+    QTimer closer;
+    closer.setInterval(100);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->grab().save(QString::fromLatin1(folder) + QStringLiteral("/message%1.png").arg(boxes++));
+            modal->close();
+        }
+    });
+    closer.start();
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    ASSERT_NE(tabs, nullptr);
+    const QString land = QString::fromStdString(vm::ReferencePath("Samples/land.png"));
+    const QString terrain = QString::fromStdString(vm::ReferencePath("Samples/terrain_input.png"));
+    const std::function<void()> steps[12] = {
+        [&] { window.LandMapLoad_Pressed(land); },
+        [&] { window.TerrainLoad_Pressed(terrain); },
+        [&] { press(window, "ButtonProvSizeMerc"); },
+        [] {},
+        [&] { press(window, "ButtonGenerateProvinces"); },
+        [&] { press(window, "ButtonGenerateStates"); },
+        [&] { press(window, "HeightMapGenerate"); },
+        [&] { press(window, "ButtonWorldNormalUpdate"); },
+        [&] { press(window, "ButtonGenerateColourMapTerrain"); },
+        [&] { press(window, "ButtonGenerateRiverMap"); },
+        [&] { press(window, "ButtonGenerateTerrain"); },
+        [&] {
+            window.findChild<QLineEdit*>("TextBoxExportName")->setText("Sample");
+            window.workspace().ModFolder = dir.file("");
+            press(window, "ButtonExportToGame");
+        },
+    };
+    window.show();
+    for (int tab = 0; tab < 12; ++tab) {
+        tabs->setCurrentIndex(tab);
+        QApplication::processEvents();
+        const std::string name = std::string(folder) + "/tab" + (tab < 10 ? "0" : "") + std::to_string(tab);
+        ASSERT_TRUE(window.grab().save(QString::fromStdString(name + "_before.png")));
+        steps[tab]();
+        QApplication::processEvents();
+        ASSERT_TRUE(window.grab().save(QString::fromStdString(name + "_after.png")));
+    }
+    // Regenerated provinces: the tabs made from them say they are stale.
+    press(window, "ButtonGenerateProvinces");
+    tabs->setCurrentIndex(5);
+    QApplication::processEvents();
+    ASSERT_TRUE(window.grab().save(QString::fromLatin1(folder) + QStringLiteral("/stale.png")));
+}
+
+} // namespace
