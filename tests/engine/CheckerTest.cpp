@@ -61,12 +61,15 @@ void prepend(const std::string& path, const std::string& text)
 }
 
 // Drops the lines starting with start.
-void removeLinesStarting(const std::string& path, const std::string& start)
+void removeLinesStarting(const std::string& path, const std::string& start, bool firstOnly = false)
 {
     std::string out;
+    bool removed = false;
     for (const std::string& line : SplitLines(ReadFile(path)))
-        if (line.rfind(start, 0) != 0)
+        if (line.rfind(start, 0) != 0 || (firstOnly && removed))
             out += (out.empty() ? "" : "\n") + line;
+        else
+            removed = true;
     WriteBytes(path, out); // buildings.txt: no final line end
 }
 
@@ -317,6 +320,10 @@ std::vector<Row> brokenCopies()
         {"state-air-rocket", W, nullptr, [](M m, const S&) { removeLinesStarting(m + "/map/buildings.txt", "1;air_base;"); }, {}},
         {"port-missing", E, nullptr,
          [](M m, const S&) { removeLinesStarting(m + "/map/buildings.txt", "1;naval_base_spawn;0.00;"); }, {}},
+        {"naval-rows", W, nullptr,
+         [](M m, const S&) { removeLinesStarting(m + "/map/buildings.txt", "1;naval_headquarters;", true); }, {}},
+        {"naval-rows", W, nullptr,
+         [](M m, const S&) { removeLinesStarting(m + "/map/buildings.txt", "1;floating_harbor;", true); }, {}},
         // weather positions, supply
         {"weatherpositions-missing", E, nullptr, [](M m, const S&) { removeFile(m + "/map/weatherpositions.txt"); }, {}},
         {"weatherpositions-row", W, nullptr,
@@ -340,7 +347,14 @@ std::vector<Row> brokenCopies()
          [](M m, const S&) { replaceIn(m + "/map/adjacencies.csv", "-1;-1;;", "9999;33;sea;-1;-1;-1;-1;-1;;\n-1;-1;;"); },
          {}},
         {"adjacency-rule", W, nullptr,
-         [](M m, const S&) { replaceIn(m + "/map/adjacencies.csv", "-1;-1;;", "33;34;sea;-1;-1;-1;-1;-1;Nope;x\n-1;-1;;"); },
+         [](M m, const S&) { replaceIn(m + "/map/adjacencies.csv", "-1;-1;;", "33;35;sea;-1;-1;-1;-1;-1;Nope;x\n-1;-1;;"); },
+         {}},
+        // a strait between provinces that border each other, and one across a sea beside neither end
+        {"strait-row", W, nullptr,
+         [](M m, const S&) { replaceIn(m + "/map/adjacencies.csv", "-1;-1;;", "33;34;sea;17;-1;-1;-1;-1;;\n-1;-1;;"); },
+         {}},
+        {"strait-row", W, nullptr,
+         [](M m, const S&) { replaceIn(m + "/map/adjacencies.csv", "-1;-1;;", "33;35;sea;1;-1;-1;-1;-1;;\n-1;-1;;"); },
          {}},
         {"adjacency-rules-missing", W, nullptr, [](M m, const S&) { removeFile(m + "/map/adjacency_rules.txt"); }, {}},
         {"adjacency-rules-bom", W, nullptr, [](M m, const S&) { WriteBytes(m + "/map/adjacency_rules.txt", kBom); }, {}},
@@ -395,6 +409,8 @@ std::vector<Row> brokenCopies()
          [](M m, const S&) { WriteBytes(m + "/map/trees.bmp", BmpBytes(cv::Mat(64, 128, CV_8UC1, cv::Scalar(0)))); }, {}},
         {"trees-format", E, nullptr,
          [](M m, const S&) { WriteBytes(m + "/map/trees.bmp", BmpBytes(cv::Mat(75, 150, CV_8UC3, cv::Scalar(0)))); }, {}},
+        {"trees-index", W, nullptr,
+         [](M m, const S&) { WriteBytes(m + "/map/trees.bmp", BmpBytes(cv::Mat(75, 150, CV_8UC1, cv::Scalar(7)))); }, {}},
         {"normal-format", W, nullptr,
          [](M m, const S& s) {
              WriteBytes(m + "/map/world_normal.bmp", BmpBytes(cv::Mat(s.provinces.rows, s.provinces.cols, CV_8UC3, cv::Scalar(0))));

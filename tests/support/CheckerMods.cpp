@@ -397,6 +397,9 @@ std::string WriteMod(const ModSpec& spec, const std::string& root)
                     }
                 rows.push_back(k + ";naval_base_spawn;" + position(id, 9.5) + ";0.00;" + std::to_string(sea));
                 rows.push_back(k + ";coastal_bunker;" + position(id, 11.63) + ";0.00;0");
+                rows.push_back(k + ";naval_headquarters;" + position(id, 9.5) + ";0.00;0");
+                rows.push_back(k + ";naval_supply_hub;" + position(id, 9.5) + ";0.00;0");
+                rows.push_back(k + ";floating_harbor;" + position(sea, 9.5) + ";0.00;" + std::to_string(id));
             }
         }
         nodes += "1 " + std::to_string(ids[0]) + "\n";
@@ -425,7 +428,7 @@ std::string WriteMod(const ModSpec& spec, const std::string& root)
     writeText(mod / "map/terrain.bmp", BmpBytes(zeros));
     writeText(mod / "map/cities.bmp", BmpBytes(zeros));
     writeText(mod / "map/trees.bmp",
-              BmpBytes(cv::Mat((H * 75 + 128) / 256, (W * 75 + 128) / 256, CV_8UC1, cv::Scalar(0))));
+              BmpBytes(cv::Mat(H * 75 / 256, W * 75 / 256, CV_8UC1, cv::Scalar(0))));
     writeText(mod / "map/world_normal.bmp", BmpBytes(cv::Mat(H / 2, W / 2, CV_8UC3, cv::Scalar(255, 128, 128))));
     writeText(mod / "map/terrain/colormap_rgb_cityemissivemask_a.dds", DdsBytes(W / 2, H / 2));
     for (int k = 0; k < 3; ++k)
