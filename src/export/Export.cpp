@@ -5,6 +5,7 @@
 #include "core/Reference.h"
 #include "gamefiles/Dds.h"
 #include "gamefiles/GameBitmaps.h"
+#include "gamefiles/Scenery.h"
 #include "gamemap/GameMap.h"
 #include "provinces/Definitions.h"
 #include "relief/RowBands.h"
@@ -92,7 +93,7 @@ bool writeDescriptor(const std::string& path, const std::string& name, bool coun
     out << "\t\"Utilities\"\n";
     out << "}\n";
     out << "picture=\"blank_map_template_5632x2048.jpg\"\n";
-    out << "supported_version=\"1.5.*\"\n";
+    out << "supported_version=\"1.20.*\"\n";
     out.close();
     return !out.fail();
 }
@@ -315,11 +316,13 @@ bool ExportToGame(Workspace& ws)
             file("terrain.bmp", bitmap(WriteTerrainBmp, ws));
             file("rivers.bmp", bitmap(ws.RiverMapValid ? WriteRiverBmp : WriteBlankRiverMap, ws));
             file("cities.bmp", bitmap(WriteBlankCityMap, ws));
-            file("trees.bmp", bitmap(WriteBlankTreeMap, ws));
+            // Forests from the terrain; the blank tree map stays the tree save's.
+            file("trees.bmp", [&](const std::string& p) { return WriteTreeBmp(ws, p).ok(); });
 
-            // The user's file, when given, replaces the template's.
+            // The user's file, when given, replaces the template's; the generated
+            // one carries the city lights in its alpha.
             const std::string colourMap = join(terrain, "colormap_rgb_cityemissivemask_a.dds");
-            const bool colourWritten = colourPath.empty() ? WriteDds(ws.ColourMap, colourMap)
+            const bool colourWritten = colourPath.empty() ? WriteDds(ColourMapWithLights(ws), colourMap)
                                                           : copyReplacing(colourPath, colourMap);
             if (!colourWritten)
                 mapFailed.push_back(colourMap + (colourPath.empty() ? std::string() : " (from " + colourPath + ")"));

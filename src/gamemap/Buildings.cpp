@@ -15,11 +15,11 @@ std::string BuildingsFile(const GameMap& map)
         {"synthetic_refinery", 1}, {"fuel_silo", 1},             {"radar_station", 1},
         {"stronghold_network", 1}};
     std::string s;
-    auto row = [&](int state, const char* building, cv::Point p, bool atWater, int province) {
+    auto row = [&](int state, const char* building, cv::Point p, bool atWater, int province, double facing = 0) {
         if (!s.empty())
             s += '\n'; // no line break after the last row
-        s += std::to_string(state) + ";" + building + ";" + coordinates(m, p, atWater) + ";0.00;" +
-             std::to_string(province);
+        s += std::to_string(state) + ";" + building + ";" + coordinates(m, p, atWater) + ";" + Fixed(facing, 2) +
+             ";" + std::to_string(province);
     };
     for (std::size_t st = 0; st < m.states.size(); ++st) {
         const std::vector<int>& ids = m.states[st];
@@ -38,16 +38,27 @@ std::string BuildingsFile(const GameMap& map)
         for (const auto& [building, count] : perState)
             for (int i = 0; i < count; ++i)
                 row(state, building, spots[next++ % spots.size()], false, 0);
+        int mainPort = 0; // the largest coastal province
         for (int id : ids) {
             const ProvinceInfo& p = m.prov[id];
             row(state, "bunker", p.anchor[1], false, 0);
             row(state, "supply_node", p.anchor[0], false, 0);
             row(state, "special_project_facility_spawn", p.anchor[2], false, 0);
             if (m.coastal(id)) {
-                row(state, "naval_base_spawn", p.port, true, p.portSea);
-                row(state, "coastal_bunker", p.port, false, 0);
+                // Everything at the port faces the sea it opens onto.
+                row(state, "naval_base_spawn", p.port, true, p.portSea, p.facing);
+                row(state, "coastal_bunker", p.port, false, 0, p.facing);
+                if (p.offshore.x >= 0) {
+                    row(state, "naval_headquarters", p.headquarters, true, 0, p.facing);
+                    row(state, "naval_supply_hub", p.supplyHub, true, 0, p.facing);
+                    row(state, "floating_harbor", p.offshore, true, id, p.facing);
+                }
+                if (mainPort == 0 || p.pixels > m.prov[mainPort].pixels)
+                    mainPort = id;
             }
         }
+        if (mainPort != 0 && m.prov[mainPort].offshore.x >= 0)
+            row(state, "dockyard", m.prov[mainPort].headquarters, true, 0, m.prov[mainPort].facing);
     }
     return s;
 }

@@ -285,6 +285,7 @@ GameMap BuildGameMap(const Workspace& ws, bool countries)
     // regions, buildings and supply are made of.
     if (countries)
         buildCountries(gm, ws.form.value("SliderCountrySize"));
+    BuildCoast(gm, ws);
     buildRegions(gm);
     buildSupply(gm);
     BuildWeather(gm);

@@ -37,6 +37,13 @@ struct ProvinceInfo {
     int part = -1;                // land: area enclosed by water and boundary lines (with countries)
     bool urban = false;           // land: Urban in the terrain input of the province list
     int weight = 1000;            // land: people per pixel against plains-like land, in thousandths
+    // Coastal land, with the workspace: where the port faces (radians, 0 south,
+    // pi/2 east), a pixel of the port's sea province offshore for the
+    // floating harbour, and shore pixels for the naval headquarters and supply hub.
+    double facing = 0;
+    cv::Point offshore{-1, -1};
+    cv::Point headquarters{-1, -1};
+    cv::Point supplyHub{-1, -1};
 };
 
 struct Neighbour {
@@ -82,10 +89,18 @@ struct Region {
     bool naval = false;
     std::vector<int> provinces; // ascending ids
     Period weather[12];
+    const char* navalTerrain = nullptr; // sea regions: water_deep_ocean or water_shallow_sea
 };
 
 struct Railway {
     std::vector<int> provinces; // a chain of adjacent land provinces in states
+    int level = 1;              // 3 trunk line, 2 between state capitals, 1 branch
+};
+
+// A crossing by sea between two land provinces of different land masses.
+struct Strait {
+    int from, to, through;      // land, land (from < to), the sea province between
+    int distance2;              // squared pixel distance between their nearest coast pixels
 };
 
 // What a filled state file says besides its provinces.
@@ -121,7 +136,9 @@ struct GameMap {
     std::vector<Region> regions;       // region id = index + 1
     std::vector<int> regionOf;         // province id -> region index
     std::vector<int> supplyNodes;      // one province per state (0 for a state without provinces)
-    std::vector<Railway> railways;
+    std::vector<Railway> railways;     // segments between junctions
+    std::vector<Strait> straits;       // with the workspace, closest first
+    std::vector<cv::Point> openSea;    // with the workspace: grid points in sea provinces
     std::vector<std::string> stateNames;
     std::vector<std::string> regionNames;
     std::vector<std::string> victoryNames; // per state: the name of its victory point, with countries
@@ -131,7 +148,8 @@ struct GameMap {
 GameMap BuildGameMap(const Workspace& ws, bool countries = false);
 
 // Twelve monthly periods for every region, from its latitude (its mean row,
-// as if the map spanned 80 N to 60 S), the height and desert share of its land.
+// as if the map spanned 80 N to 60 S), the height, desert and inland share of
+// its land; and the naval terrain of sea regions from their depth and coasts.
 void BuildWeather(GameMap& gm);
 
 // The file contents, as written.
@@ -140,6 +158,19 @@ std::string WeatherPositionsFile(const GameMap& map);
 std::string BuildingsFile(const GameMap& map);
 std::string SupplyNodesFile(const GameMap& map);
 std::string RailwaysFile(const GameMap& map);
+std::string AdjacenciesFile(const GameMap& map);
+std::string AmbientObjectFile(const GameMap& map);
+
+// Straits join coasts at most this far apart (pixels): 16 at 5632 columns,
+// in proportion to the width, at least 4.
+int StraitDistance(int cols);
+
+// Ports, offshore points, straits and open-sea points from the province map
+// (BuildGameMap runs it; a model built without the workspace has none).
+void BuildCoast(GameMap& gm, const Workspace& ws);
+
+// atan2(y, x) from PortableAtan: the same bits on every platform.
+double PortableAtan2(double y, double x);
 std::string LocalisationFile(const GameMap& map, const std::string& language);
 
 // Countries.

@@ -181,9 +181,7 @@ std::vector<std::string> WriteGameMapFiles(Workspace& ws, const std::string& mod
     write("map/buildings.txt", BuildingsFile(gm));
     write("map/supply_nodes.txt", SupplyNodesFile(gm));
     write("map/railways.txt", RailwaysFile(gm));
-    write("map/adjacencies.csv",
-          "From;To;Type;Through;start_x;start_y;stop_x;stop_y;adjacency_rule_name;Comment\n"
-          "-1;-1;;-1;-1;-1;-1;-1;-1\n");
+    write("map/adjacencies.csv", AdjacenciesFile(gm));
     write("map/adjacency_rules.txt", "");
     write("map/unitstacks.txt", "");
     write("map/default.map", "definitions = \"definition.csv\"\n"
@@ -199,10 +197,10 @@ std::vector<std::string> WriteGameMapFiles(Workspace& ws, const std::string& mod
                              "ambient_object = \"ambient_object.txt\"\n"
                              "seasons = \"seasons.txt\"\n"
                              "tree = { 3 4 7 10 }\n");
-    // The base game's frame objects sit at heights for 2048 rows; another
-    // height gets a file of its own without them.
+    // The base game's frame sits at heights for 2048 rows; another height gets
+    // the frame placed for its size, and water and wind over our sea.
     if (gm.model.rows != 2048)
-        write("map/ambient_object.txt", "");
+        write("map/ambient_object.txt", AmbientObjectFile(gm));
     if (gm.model.rows >= 8 && gm.model.cols >= 8) {
         for (int level = 0; level < 3; ++level) {
             const std::string path = modDir + "/map/terrain/colormap_water_" + std::to_string(level) + ".dds";

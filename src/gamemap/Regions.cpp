@@ -26,15 +26,17 @@ const double kSeason[12] = {-1.0, -0.866, -0.5, 0.0, 0.5, 0.866, 1.0, 0.866, 0.5
 const int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // Weather of one month from the latitude (degrees, north positive), the
-// mean height above the water plane in metres and the desert share of the land.
-Period period(int month, double lat, double metres, double desert, bool naval)
+// mean height above the water plane in metres, the desert share of the land
+// and its inland share (land pixels in provinces without a coast).
+Period period(int month, double lat, double metres, double desert, double inland, bool naval)
 {
     const double a = std::fabs(lat) / 90;
     const double season = lat < 0 ? -kSeason[month] : kSeason[month];
     const double mean = 27 - 42 * a * a - 8 * a;
     const double amplitude = (2 + 16 * a) * (naval ? 0.5 : 1.0);
     const double t = mean + amplitude * season - metres * 0.0065;
-    const double spread = naval ? 3 : 5 + 5 * desert;
+    // Half the day-to-day range: 14 C by the sea, up to 25 C deep inland or in desert.
+    const double spread = naval ? 7 : 7 + 5.5 * clamp01(inland + 0.5 * desert);
 
     const double band = std::fabs(lat) - 50;
     double wet = 0.1 + 0.6 / (1 + (lat / 10) * (lat / 10)) + 0.35 / (1 + (band / 15) * (band / 15));
@@ -55,7 +57,8 @@ Period period(int month, double lat, double metres, double desert, bool naval)
     p.arcticWater = naval ? clamp01((-1.5 - t) / 8) : 0;
     p.noPhenomenon =
         clamp01(1 - (p.rainLight + p.rainHeavy + p.snow + p.blizzard + p.sandstorm + p.arcticWater));
-    p.minSnowLevel = t < 0 ? clamp01(-t / 20) : 0;
+    // Snow stays on the ground only in the cold months.
+    p.minSnowLevel = !naval && t < 0 ? 0.05 + 0.25 * clamp01(-t / 20) : 0;
     return p;
 }
 
@@ -315,7 +318,8 @@ void BuildWeather(GameMap& gm)
 {
     const Model& m = gm.model;
     for (Region& r : gm.regions) {
-        double pixels = 0, rowSum = 0, landPixels = 0, height = 0, desert = 0;
+        double pixels = 0, rowSum = 0, landPixels = 0, height = 0, desert = 0, inland = 0;
+        double seaPixels = 0, seaHeight = 0, shorePixels = 0;
         for (int id : r.provinces) {
             const ProvinceInfo& p = m.prov[id];
             pixels += static_cast<double>(p.pixels);
@@ -324,6 +328,16 @@ void BuildWeather(GameMap& gm)
                 landPixels += static_cast<double>(p.pixels);
                 height += static_cast<double>(p.heightSum);
                 desert += static_cast<double>(p.desertPixels);
+                if (p.portSea == 0)
+                    inland += static_cast<double>(p.pixels);
+            } else if (p.type == ProvType::Sea) {
+                seaPixels += static_cast<double>(p.pixels);
+                seaHeight += static_cast<double>(p.heightSum);
+                bool shore = false;
+                for (const Neighbour& nb : m.adj[id])
+                    shore |= m.prov[nb.id].type == ProvType::Land;
+                if (shore)
+                    shorePixels += static_cast<double>(p.pixels);
             }
         }
         const double row = pixels > 0 ? rowSum / pixels : m.rows / 2.0;
@@ -331,8 +345,14 @@ void BuildWeather(GameMap& gm)
         const double meanHeight = landPixels > 0 ? height / landPixels : 95;
         const double metres = std::max(0.0, meanHeight - 95) * 25;
         const double desertShare = landPixels > 0 ? desert / landPixels : 0;
+        const double inlandShare = landPixels > 0 ? inland / landPixels : 0;
         for (int month = 0; month < 12; ++month)
-            r.weather[month] = period(month, lat, metres, desertShare, r.naval);
+            r.weather[month] = period(month, lat, metres, desertShare, inlandShare, r.naval);
+        // Open ocean: at least 5 below the water plane on average, and most of
+        // its water away from any coast; anything else is a shelf sea.
+        if (r.naval && seaPixels > 0)
+            r.navalTerrain = seaHeight <= 90 * seaPixels && shorePixels * 2 < seaPixels ? "water_deep_ocean"
+                                                                                         : "water_shallow_sea";
     }
 }
 
@@ -344,7 +364,10 @@ std::string StrategicRegionFile(const GameMap& map, int regionIndex)
                     std::to_string(id) + "\"\n\tprovinces={\n\t\t";
     for (int p : r.provinces)
         s += std::to_string(p) + " ";
-    s += "\n\t}\n\tweather={\n";
+    s += "\n\t}\n";
+    if (r.navalTerrain)
+        s += "\tnaval_terrain=" + std::string(r.navalTerrain) + "\n";
+    s += "\tweather={\n";
     for (int month = 0; month < 12; ++month) {
         const Period& p = r.weather[month];
         const std::string m = std::to_string(month);

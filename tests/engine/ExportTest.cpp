@@ -123,7 +123,7 @@ TEST_F(ExportTest, WritesTheModAndItsDescriptor)
                           "replace_path=\"map/strategicregions\"\nreplace_path=\"history/countries\"\n"
                           "replace_path=\"history/units\"\ntags={\n"
                           "\t\"Map\"\n\t\"Utilities\"\n}\npicture=\"blank_map_template_5632x2048.jpg\"\n"
-                          "supported_version=\"1.5.*\"\n");
+                          "supported_version=\"1.20.*\"\n");
 
     EXPECT_EQ(test::ReadFile(mod("/descriptor.mod")), test::ReadFile(dir.file("mod/Northmark.mod")));
     for (const char* f : {"/blank_map_template_5632x2048.jpg", "/map/buildings.txt", "/map/strategicregions/1-Region_1.txt", "/map/provinces.bmp", "/map/definition.csv",
@@ -144,8 +144,9 @@ TEST_F(ExportTest, WritesTheModAndItsDescriptor)
                                        {108, 0x1000}, {112, 0}};
     for (const auto& field : header)
         EXPECT_EQ(u32(dds, field[0]), field[1]) << "offset " << field[0];
-    EXPECT_EQ(dds.substr(128 + 4, 4), std::string("\x0A\x14\x1E\x28", 4));
-    EXPECT_EQ(dds.substr(128, 4), std::string("\x01\x02\x03\x04", 4));
+    // The colours as they were; the alpha is the city lights, none without urban terrain.
+    EXPECT_EQ(dds.substr(128 + 4, 4), std::string("\x0A\x14\x1E\x00", 4));
+    EXPECT_EQ(dds.substr(128, 4), std::string("\x01\x02\x03\x00", 4));
 }
 
 // The checks in their order; each stops before anything is written.

@@ -1,5 +1,6 @@
 #include "core/Workspace.h"
 #include "gamemap/GameMap.h"
+#include "gamemap/Internal.h"
 #include "imaging/Masks.h"
 #include "imaging/Palettes.h"
 #include "provinces/Definitions.h"
@@ -16,6 +17,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -483,7 +485,16 @@ TEST(GameMapBuildings, RowsInsideTheirProvincesWithTheRightCounts)
             const std::vector<std::string> f = split(line, ';');
             ASSERT_EQ(f.size(), 7u) << line;
             const int state = std::stoi(f[0]);
-            const int id = mod->at(std::stod(f[2]), std::stod(f[4]));
+            const int at = mod->at(std::stod(f[2]), std::stod(f[4]));
+            if (f[1] == "floating_harbor") {
+                // Offshore in the sea beside the land province it names.
+                const int land = std::stoi(f[6]);
+                EXPECT_TRUE(mod->isSea(at) && mod->touches(at, land)) << c->name << ": " << line;
+                EXPECT_EQ(stateOf[land], state) << c->name << ": " << line;
+                ++perProvince[{land, f[1]}];
+                continue;
+            }
+            const int id = at;
             ASSERT_TRUE(mod->isLand(id)) << c->name << ": not over land: " << line;
             EXPECT_EQ(stateOf[id], state) << c->name << ": in another state: " << line;
             ++perState[{state, f[1]}];
@@ -518,10 +529,18 @@ TEST(GameMapBuildings, RowsInsideTheirProvincesWithTheRightCounts)
             coastal += byTheSea;
             for (const char* b : {"bunker", "supply_node", "special_project_facility_spawn"})
                 EXPECT_EQ((perProvince[{id, b}]), 1) << c->name << " province " << id << " " << b;
-            for (const char* b : {"naval_base_spawn", "coastal_bunker"})
+            for (const char* b : {"naval_base_spawn", "coastal_bunker", "naval_headquarters", "naval_supply_hub",
+                                  "floating_harbor"})
                 EXPECT_EQ((perProvince[{id, b}]), byTheSea ? 1 : 0) << c->name << " province " << id << " " << b;
         }
         EXPECT_GT(coastal, 0) << c->name;
+        int coastalStates = 0, dockyards = 0;
+        for (std::size_t s = 1; s <= mod->states.size(); ++s) {
+            coastalStates += perState[{static_cast<int>(s), "naval_base_spawn"}] > 0;
+            dockyards += perState[{static_cast<int>(s), "dockyard"}];
+            EXPECT_LE((perState[{static_cast<int>(s), "dockyard"}]), 1) << c->name << " state " << s;
+        }
+        EXPECT_EQ(dockyards, coastalStates) << c->name;
     }
 }
 
@@ -556,7 +575,7 @@ TEST(GameMapSupply, NodePerStateAndRailwaysOfAdjacentStateProvinces)
         for (const std::string& line : railways) {
             const std::vector<int> f = numbers(line);
             ASSERT_GE(f.size(), 4u) << line;
-            EXPECT_EQ(f[0], 1);
+            EXPECT_TRUE(f[0] >= 1 && f[0] <= 3) << line;
             EXPECT_EQ(f[1], static_cast<int>(f.size()) - 2) << line;
             for (std::size_t i = 2; i < f.size(); ++i) {
                 ASSERT_TRUE(stateOf.count(f[i])) << c->name << ": railway off the states: " << line;
@@ -573,6 +592,29 @@ TEST(GameMapSupply, NodePerStateAndRailwaysOfAdjacentStateProvinces)
                     EXPECT_EQ(find(static_cast<int>(a)), find(static_cast<int>(b))) << c->name << " states " << a << " " << b;
                 }
     }
+}
+
+// A ring of states around an inland sea: the spanning tree leaves one link
+// out, which closes the loop; the hubs' line is a trunk, the rest level 2.
+TEST(GameMapSupply, ARingOfStatesIsClosedIntoALoopWithTrunkAndRegionalLines)
+{
+    const std::vector<std::string> art = {"bABCDEb", "bPaaaFb", "bOaaaGb", "bNaaaHb", "bMLKJIb"};
+    std::vector<std::string> states;
+    for (char ch = 'A'; ch <= 'P'; ++ch)
+        states.push_back(std::string(1, ch));
+    test::FakeUserInterface ui;
+    Workspace ws(ui);
+    test::ArtWorld(ws, art, states, 8);
+    const gamemap::GameMap gm = gamemap::BuildGameMap(ws);
+    std::set<std::pair<int, int>> edges;
+    std::set<int> levels;
+    for (const gamemap::Railway& r : gm.railways) {
+        levels.insert(r.level);
+        for (std::size_t i = 1; i < r.provinces.size(); ++i)
+            edges.insert(std::minmax(r.provinces[i - 1], r.provinces[i]));
+    }
+    EXPECT_EQ(edges.size(), 16u); // every link of the ring, the loop closed
+    EXPECT_EQ(levels, (std::set<int>{2, 3}));
 }
 
 TEST(GameMapFiles, PositionsLocalisationAndFixedFiles)
@@ -618,10 +660,15 @@ TEST(GameMapFiles, PositionsLocalisationAndFixedFiles)
             << name;
     }
 
-    EXPECT_EQ(mod.read("map/adjacencies.csv"),
-              "From;To;Type;Through;start_x;start_y;stop_x;stop_y;adjacency_rule_name;Comment\n"
-              "-1;-1;;-1;-1;-1;-1;-1;-1\n");
-    for (const char* empty : {"map/adjacency_rules.txt", "map/unitstacks.txt", "map/ambient_object.txt"}) {
+    const std::string adjacencies = mod.read("map/adjacencies.csv");
+    EXPECT_EQ(adjacencies.rfind("From;To;Type;Through;start_x;start_y;stop_x;stop_y;adjacency_rule_name;Comment\n", 0), 0u);
+    EXPECT_EQ(adjacencies.substr(adjacencies.size() - 25), "-1;-1;;-1;-1;-1;-1;-1;-1\n");
+    const std::string ambient = mod.read("map/ambient_object.txt");
+    EXPECT_NE(ambient.find("type=\"map_frame_top\"\n\tposition={ " +
+                           gamemap::Fixed(mod.cols / 2.0, 2) + " 0.00 " + gamemap::Fixed(mod.rows + 142.0, 2) + " }"),
+              std::string::npos)
+        << ambient;
+    for (const char* empty : {"map/adjacency_rules.txt", "map/unitstacks.txt"}) {
         EXPECT_TRUE(fs::exists(mod.dir.file(empty))) << empty;
         EXPECT_EQ(mod.read(empty), "") << empty;
     }
@@ -786,6 +833,67 @@ TEST(RemoveVanishedProvinces, RecordsWithoutPixelsLeaveTheListsAndTheDefinitions
     EXPECT_EQ(text.find(";3;2;1;"), std::string::npos);
     EXPECT_EQ(text.find(";6;5;4;"), std::string::npos);
     EXPECT_EQ(RemoveVanishedProvinces(ws), 0);
+}
+
+// An island one cell off the mainland gets a strait, one far off none; every
+// port carries its naval rows, and its state a dockyard.
+TEST(GameMapCoast, StraitsToNearIslandsAndNavalRowsAtEveryPort)
+{
+    std::vector<std::string> art(8, std::string(32, 'a'));
+    for (int y = 1; y < 7; ++y)
+        art[y].replace(2, 4, "AAAA");
+    art[3][7] = 'B'; // one cell of sea between: 3 pixels apart
+    art[3][20] = 'C'; // far off
+    test::FakeUserInterface ui;
+    Workspace ws(ui);
+    test::ArtWorld(ws, art, {"A", "B", "C"}, 2);
+    const gamemap::GameMap gm = gamemap::BuildGameMap(ws);
+    ASSERT_EQ(gm.straits.size(), 1u);
+    EXPECT_EQ(gm.straits[0].from, 1);
+    EXPECT_EQ(gm.straits[0].to, 2);
+    EXPECT_EQ(gm.model.prov[gm.straits[0].through].type, gamemap::ProvType::Sea);
+    const std::string adjacencies = gamemap::AdjacenciesFile(gm);
+    EXPECT_NE(adjacencies.find("\n1;2;sea;" + std::to_string(gm.straits[0].through) + ";-1;-1;-1;-1;;strait\n"),
+              std::string::npos)
+        << adjacencies;
+
+    const std::string buildings = gamemap::BuildingsFile(gm);
+    for (int id = 1; id <= 3; ++id) {
+        const gamemap::ProvinceInfo& p = gm.model.prov[id];
+        ASSERT_NE(p.portSea, 0) << id;
+        EXPECT_EQ(ws.ProvinceMap.at<cv::Vec3b>(p.offshore), ws.SeaProvinces[p.portSea - 4].Colour) << id;
+        for (const char* type : {";naval_headquarters;", ";naval_supply_hub;"})
+            EXPECT_NE(buildings.find(type), std::string::npos) << type;
+        EXPECT_NE(buildings.find(";floating_harbor;" + gamemap::detail::coordinates(gm.model, p.offshore, true) + ";" +
+                                 gamemap::Fixed(p.facing, 2) + ";" + std::to_string(id)),
+                  std::string::npos)
+            << id;
+    }
+    std::size_t dockyards = 0;
+    for (std::size_t at = buildings.find(";dockyard;"); at != std::string::npos; at = buildings.find(";dockyard;", at + 1))
+        ++dockyards;
+    EXPECT_EQ(dockyards, gm.model.states.size());
+}
+
+// Facing: a port with the sea to its south faces south (0), to its north north (pi).
+TEST(GameMapCoast, PortsFaceTheirSea)
+{
+    struct Case {
+        std::vector<std::string> art;
+        double facing;
+    };
+    const double pi = 3.14159265358979323846;
+    const std::vector<Case> cases = {
+        {{"aaaaaaaa", "aaaaaaaa", "AAAAAAAA", "AAAAAAAA"}, pi},
+        {{"AAAAAAAA", "AAAAAAAA", "aaaaaaaa", "aaaaaaaa"}, 0},
+    };
+    for (const Case& c : cases) {
+        test::FakeUserInterface ui;
+        Workspace ws(ui);
+        test::ArtWorld(ws, c.art, {"A"}, 16);
+        const gamemap::GameMap gm = gamemap::BuildGameMap(ws);
+        EXPECT_NEAR(std::fabs(gm.model.prov[1].facing), c.facing, 0.3) << c.art[0];
+    }
 }
 
 } // namespace
