@@ -45,18 +45,23 @@ bool usable(const cv::Mat& m, const Workspace& ws)
 cv::Mat nearWater(const Workspace& ws)
 {
     const int cols = ws.LandMap.cols, rows = ws.LandMap.rows;
-    cv::Mat rowNear(rows, cols, CV_8UC1, cv::Scalar(0));
+    cv::Mat rowNear(rows, cols, CV_8UC1);
     const bool land = usable(ws.LandMap, ws);
+    // One row of water flags with two wrapped columns on each side.
+    std::vector<uchar> water(static_cast<std::size_t>(cols) + 4);
     for (int y = 0; y < rows; ++y) {
         const cv::Vec3b* l = land ? ws.LandMap.ptr<cv::Vec3b>(y) : nullptr;
         const cv::Vec3b* t = ws.TerrainInput.ptr<cv::Vec3b>(y);
-        uchar* o = rowNear.ptr<uchar>(y);
-        for (int x = 0; x < cols; ++x) {
-            const bool water = l ? l[x] != colour::Land : (t[x] == colour::Ocean || t[x] == colour::Lakes);
-            if (water)
-                for (int d = -2; d <= 2; ++d)
-                    o[((x + d) % cols + cols) % cols] = 1;
+        for (int x = 0; x < cols; ++x)
+            water[x + 2] = l ? l[x] != colour::Land : (t[x] == colour::Ocean || t[x] == colour::Lakes);
+        for (int k = 0; k < 2; ++k) {
+            water[k] = water[static_cast<std::size_t>(cols) + k];
+            water[static_cast<std::size_t>(cols) + 2 + k] = water[2 + k];
         }
+        uchar* o = rowNear.ptr<uchar>(y);
+        const uchar* w = water.data();
+        for (int x = 0; x < cols; ++x)
+            o[x] = w[x] | w[x + 1] | w[x + 2] | w[x + 3] | w[x + 4];
     }
     cv::Mat near(rows, cols, CV_8UC1, cv::Scalar(0));
     for (int y = 0; y < rows; ++y) {

@@ -72,7 +72,10 @@ void BuildCoast(GameMap& gm, const Workspace& ws)
                 idOf.emplace(colourKey(p.Colour), id);
             }
     }
-    auto type = [&](int id) { return id > 0 ? m.prov[id].type : ProvType::None; };
+    std::vector<ProvType> typeOf(total + 1, ProvType::None);
+    for (int id = 1; id <= total; ++id)
+        typeOf[id] = m.prov[id].type;
+    auto type = [&](int id) { return typeOf[id]; };
 
     // Ports: where the sea around the port lies, the farthest pixel of the
     // port's sea within 8 pixels that way, and land of the province behind the port.
@@ -147,7 +150,10 @@ void BuildCoast(GameMap& gm, const Workspace& ws)
             label(y + 1, below);
         for (int x = 0; x < cols; ++x) {
             const int a = here[x];
-            if (type(a) != ProvType::Land)
+            // Inside a province: nothing to look at.
+            if (type(a) != ProvType::Land ||
+                (x > 0 && x + 1 < cols && here[x - 1] == a && here[x + 1] == a && (y == 0 || above[x] == a) &&
+                 (y + 1 == rows || below[x] == a)))
                 continue;
             const int around[4] = {here[wrapX(x - 1, cols)], here[wrapX(x + 1, cols)], y > 0 ? above[x] : 0,
                                    y + 1 < rows ? below[x] : 0};
