@@ -115,6 +115,8 @@ void BM_Scenery(benchmark::State& state)
             benchmark::DoNotOptimize(ColourMapWithLights(ws).data);
         }
         benchmark::DoNotOptimize(gm.model.prov.data());
+        if (added == 2)
+            state.counters["straits"] = static_cast<double>(gm.straits.size());
     }
 }
 BENCHMARK(BM_Scenery)

@@ -253,7 +253,7 @@ void BuildCoast(GameMap& gm, const Workspace& ws)
     });
     std::map<std::pair<int, int>, bool> joined;
     for (const Strait& s : found) {
-        const auto key = std::minmax(find(s.from), find(s.to));
+        const std::pair<int, int> key = std::minmax(find(s.from), find(s.to)); // copied: find gives temporaries
         if (joined.emplace(key, true).second)
             gm.straits.push_back(s);
     }

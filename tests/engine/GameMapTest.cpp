@@ -835,33 +835,36 @@ TEST(RemoveVanishedProvinces, RecordsWithoutPixelsLeaveTheListsAndTheDefinitions
     EXPECT_EQ(RemoveVanishedProvinces(ws), 0);
 }
 
-// An island one cell off the mainland gets a strait, one far off none; every
-// port carries its naval rows, and its state a dockyard.
+// An island one cell off the mainland gets a strait, one far off none; an
+// island of two provinces beside the coast one row, not two; every port
+// carries its naval rows, and its state a dockyard.
 TEST(GameMapCoast, StraitsToNearIslandsAndNavalRowsAtEveryPort)
 {
     std::vector<std::string> art(8, std::string(32, 'a'));
     for (int y = 1; y < 7; ++y)
         art[y].replace(2, 4, "AAAA");
     art[3][7] = 'B'; // one cell of sea between: 3 pixels apart
+    art[4][7] = 'E'; // the same island as B
     art[3][20] = 'C'; // far off
+    art[5][0] = 'D'; // one cell off the other side
     test::FakeUserInterface ui;
     Workspace ws(ui);
-    test::ArtWorld(ws, art, {"A", "B", "C"}, 2);
+    test::ArtWorld(ws, art, {"A", "B", "C", "D", "E"}, 2);
     const gamemap::GameMap gm = gamemap::BuildGameMap(ws);
-    ASSERT_EQ(gm.straits.size(), 1u);
-    EXPECT_EQ(gm.straits[0].from, 1);
-    EXPECT_EQ(gm.straits[0].to, 2);
-    EXPECT_EQ(gm.model.prov[gm.straits[0].through].type, gamemap::ProvType::Sea);
-    const std::string adjacencies = gamemap::AdjacenciesFile(gm);
-    EXPECT_NE(adjacencies.find("\n1;2;sea;" + std::to_string(gm.straits[0].through) + ";-1;-1;-1;-1;;strait\n"),
-              std::string::npos)
-        << adjacencies;
+    ASSERT_EQ(gm.straits.size(), 2u);
+    const int sea = 6;
+    EXPECT_EQ(gm.model.prov[sea].type, gamemap::ProvType::Sea);
+    EXPECT_EQ(gamemap::AdjacenciesFile(gm),
+              "From;To;Type;Through;start_x;start_y;stop_x;stop_y;adjacency_rule_name;Comment\n"
+              "1;2;sea;6;-1;-1;-1;-1;;strait\n"
+              "1;4;sea;6;-1;-1;-1;-1;;strait\n"
+              "-1;-1;;-1;-1;-1;-1;-1;-1\n");
 
     const std::string buildings = gamemap::BuildingsFile(gm);
-    for (int id = 1; id <= 3; ++id) {
+    for (int id = 1; id <= 5; ++id) {
         const gamemap::ProvinceInfo& p = gm.model.prov[id];
-        ASSERT_NE(p.portSea, 0) << id;
-        EXPECT_EQ(ws.ProvinceMap.at<cv::Vec3b>(p.offshore), ws.SeaProvinces[p.portSea - 4].Colour) << id;
+        ASSERT_EQ(p.portSea, sea) << id;
+        EXPECT_EQ(ws.ProvinceMap.at<cv::Vec3b>(p.offshore), ws.SeaProvinces[0].Colour) << id;
         for (const char* type : {";naval_headquarters;", ";naval_supply_hub;"})
             EXPECT_NE(buildings.find(type), std::string::npos) << type;
         EXPECT_NE(buildings.find(";floating_harbor;" + gamemap::detail::coordinates(gm.model, p.offshore, true) + ";" +
