@@ -118,7 +118,7 @@ std::vector<GoldenWorld> Worlds()
             {"definition.csv", "58de80e6ab47c1ac67571eaf826188f0b84a20153259d8369164324fb285101b"},
             {"heightmap.bmp", "1111d776357ff2f94402b616b8b272dc02a43e6afd2d9bf81842cbe8fc49dce7"},
             {"land.bmp", "ff7d3001b63ed72715fb2f00d9a69d5ee26f22a8aa748aa6b5b9c010287e8017"},
-            {"mod", "3b4c16295707e729e9b8feb75bcadeb94b14cf64abc2f81abff67ec68705d89a"},
+            {"mod", "9ad6e7579d2e3c9a3dbb68241bd61ed3ee89b6f3d50a3f7ea29b8e680873a2d1"},
             {"province_size.bmp", "7402cfefac8a4ba79d201a13a0038a5fa8f1efb66a9f30f14f4642c3026b74c3"},
             {"provinces.bmp", "0c99d37847f07919fe4d520b6e7b54ec28ddea2062a1415c28d11e21dc371178"},
             {"rivers.bmp", "f07275f79913ef9948a472a1b0341e9c77557f6fc1b46fd8976e7f6dbb9fecac"},
