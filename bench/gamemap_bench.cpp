@@ -58,7 +58,8 @@ void BM_WriteGameMapFiles(benchmark::State& state)
 }
 BENCHMARK(BM_WriteGameMapFiles)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
-// The analysis alone, without formatting or writing files.
+// The analysis alone, without formatting or writing files; arg 1: with
+// countries and filled states.
 void BM_BuildGameMap(benchmark::State& state)
 {
     Workspace& ws = sampleWorld(state);
@@ -66,11 +67,24 @@ void BM_BuildGameMap(benchmark::State& state)
         state.SkipWithError("the sample world could not be generated");
         return;
     }
+    const bool countries = state.range(1) != 0;
     for (auto _ : state) {
-        const gamemap::GameMap gm = gamemap::BuildGameMap(ws);
+        const gamemap::GameMap gm = gamemap::BuildGameMap(ws, countries);
         benchmark::DoNotOptimize(gm.regions.data());
     }
+    const gamemap::GameMap gm = gamemap::BuildGameMap(ws, countries);
+    long long people = 0;
+    for (const gamemap::StateFill& f : gm.fill)
+        people += f.manpower;
+    state.counters["states"] = static_cast<double>(gm.model.states.size());
+    state.counters["countries"] = static_cast<double>(gm.countries.size());
+    state.counters["people"] = static_cast<double>(people);
 }
-BENCHMARK(BM_BuildGameMap)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_BuildGameMap)
+    ->ArgNames({"world", "countries"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
 
 } // namespace

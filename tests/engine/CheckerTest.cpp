@@ -168,6 +168,11 @@ struct Row {
     std::vector<std::string> consequences; // other rules that must follow from the fault
 };
 
+void withCountries(ModSpec& spec)
+{
+    spec.countries = true;
+}
+
 std::vector<Row> brokenCopies()
 {
     const auto E = Level::Error, W = Level::Warn;
@@ -426,15 +431,74 @@ std::vector<Row> brokenCopies()
          [](M m, const S& s) { WriteBytes(m + "/map/terrain/colormap_rgb_cityemissivemask_a.dds", colourMapDds(s.heightmap, true)); },
          {}},
         {"colormap-water", W, nullptr, [](M m, const S&) { removeFile(m + "/map/terrain/colormap_water_1.dds"); }, {}},
+        // countries (a mod with two of its own: A01 states 1-12, A02 states 13-24)
+        {"country-replace-path", E, withCountries,
+         [](M m, const S&) { replaceIn(outer(m), "replace_path=\"history/units\"\n", ""); }, {}},
+        {"country-tag", E, withCountries,
+         [](M m, const S&) { append(m + "/common/country_tags/01_northmark_countries.txt", "D01 = \"countries/Northland.txt\"\n"); },
+         {}},
+        {"country-tag", E, withCountries,
+         [](M m, const S&) {
+             fs::rename(m + "/common/country_tags/01_northmark_countries.txt", m + "/common/country_tags/zz_mine.txt");
+         },
+         {}},
+        {"country-file", E, withCountries, [](M m, const S&) { removeFile(m + "/common/countries/Southland.txt"); }, {}},
+        {"state-owner", E, withCountries, [](M m, const S&) { removeLines(state(m, 2), "\towner=A01"); }, {}},
+        {"owner-undefined", E, withCountries, [](M m, const S&) { replaceIn(state(m, 1), "add_core_of=A01", "add_core_of=B07"); },
+         {}},
+        {"country-history", E, withCountries,
+         [](M m, const S&) { replaceIn(m + "/history/countries/A02 - Southland.txt", "capital = 13", "capital = 1"); }, {}},
+        {"country-history", E, withCountries,
+         [](M m, const S&) { removeFile(m + "/history/countries/A02 - Southland.txt"); }, {}},
+        {"victory-point", E, withCountries,
+         [](M m, const S&) { replaceIn(state(m, 1), "victory_points={ 33 5 }", "victory_points={ 999 5 }"); },
+         {"country-localisation"}}, // VICTORY_POINTS_999 has no name either
+        {"victory-point", W, withCountries,
+         [](M m, const S&) { replaceIn(state(m, 1), "victory_points={ 33 5 }", "victory_points={ 49 5 }"); }, {}},
+        {"division-location", E, withCountries,
+         [](M m, const S&) { replaceIn(m + "/history/units/A01_1936.txt", "location = 33", "location = 125"); }, {}},
+        {"bookmark-base", E, withCountries,
+         [](M m, const S&) { replaceIn(m + "/common/bookmarks/the_gathering_storm.txt", "\t\tA02 = {", "\t\tB09 = {"); }, {}},
+        {"bookmark-base", E, withCountries,
+         [](M m, const S&) { fs::rename(m + "/common/bookmarks/blitzkrieg.txt", m + "/common/bookmarks/1939.txt"); }, {}},
+        {"tutorial-base", E, withCountries, [](M m, const S&) { removeFile(m + "/tutorial/tutorial.txt"); }, {}},
+        {"state-category-unknown", W, withCountries,
+         [](M m, const S&) { replaceIn(state(m, 1), "state_category=rural", "state_category=village"); }, {}},
+        {"country-politics", W, withCountries,
+         [](M m, const S&) { replaceIn(m + "/history/countries/A01 - Northland.txt", "neutrality = 60", "neutrality = 50"); }, {}},
+        {"country-politics", W, withCountries,
+         [](M m, const S&) { replaceIn(m + "/common/characters/A01.txt", "despotism", "neutrality"); }, {}},
+        {"country-flag", W, withCountries, [](M m, const S&) { removeFile(m + "/gfx/flags/small/A01.tga"); }, {}},
+        {"country-flag", W, withCountries,
+         [](M m, const S&) { WriteBytes(m + "/gfx/flags/A01.tga", ReadFile(m + "/gfx/flags/medium/A01.tga")); }, {}},
+        {"country-names", W, withCountries,
+         [](M m, const S&) { replaceIn(m + "/common/names/northmark_names.txt", "A02 = {", "B02 = {"); }, {}},
+        {"country-localisation", W, withCountries,
+         [](M m, const S&) {
+             replaceIn(m + "/localisation/english/northmark_countries_l_english.yml", " A01_ADJ:0 \"Northlandic\"\n", "");
+         },
+         {}},
+        {"bookmark-form", W, withCountries,
+         [](M m, const S&) {
+             replaceIn(m + "/common/bookmarks/blitzkrieg.txt", "ideology = neutrality", "minor = yes");
+         },
+         {}},
+        {"difficulty-base", W, withCountries,
+         [](M m, const S&) { removeFile(m + "/common/difficulty_settings/00_difficulty.txt"); }, {}},
     };
 }
 
 TEST(Checker, CleanModHasNoFinding)
 {
-    ScratchDir dir;
-    const std::string mod = WriteMod(MakeBrickMod(), dir.file(""));
-    const std::vector<Finding> findings = CheckMod(mod);
-    EXPECT_TRUE(findings.empty()) << describe(findings);
+    // The map alone, and with countries of its own.
+    for (const bool countries : {false, true}) {
+        ScratchDir dir;
+        ModSpec spec = MakeBrickMod();
+        spec.countries = countries;
+        const std::string mod = WriteMod(spec, dir.file(""));
+        const std::vector<Finding> findings = CheckMod(mod);
+        EXPECT_TRUE(findings.empty()) << (countries ? "with countries:\n" : "") << describe(findings);
+    }
 }
 
 TEST(Checker, EachBrokenRuleGivesExactlyItsFinding)

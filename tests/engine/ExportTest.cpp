@@ -106,6 +106,25 @@ protected:
     test::ScratchDir dir;
 };
 
+TEST_F(ExportTest, CountriesSwitchedOffLeaveTheStatesBlankAndWriteNoCountry)
+{
+    for (const bool countries : {true, false}) {
+        SCOPED_TRACE(countries ? "countries" : "no countries");
+        ws.form.setChecked("CheckBoxCountries", countries);
+        ui.answers = {true}; // replace the previous export
+        ASSERT_TRUE(ExportToGame(ws));
+        const std::string descriptor = test::ReadFile(mod("/descriptor.mod"));
+        EXPECT_EQ(descriptor.find("replace_path=\"history/countries\"\nreplace_path=\"history/units\"\n") !=
+                      std::string::npos,
+                  countries);
+        const std::string state = test::ReadFile(mod("/history/states/1-State_1.txt"));
+        EXPECT_EQ(state.find("\tmanpower=0\n") != std::string::npos, !countries) << state;
+        EXPECT_EQ(state.find("\t\towner=A01\n") != std::string::npos, countries) << state;
+        for (const char* folder : {"/common", "/gfx", "/history/countries", "/history/units", "/tutorial"})
+            EXPECT_EQ(fs::exists(mod(folder)), countries) << folder;
+    }
+}
+
 TEST_F(ExportTest, WritesTheModAndItsDescriptor)
 {
     ASSERT_TRUE(ExportToGame(ws));
@@ -121,7 +140,8 @@ TEST_F(ExportTest, WritesTheModAndItsDescriptor)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "name=\"Northmark\"\npath=\"mod/Northmark\"\nreplace_path=\"history/states\"\n"
-                          "replace_path=\"map/strategicregions\"\ntags={\n"
+                          "replace_path=\"map/strategicregions\"\nreplace_path=\"history/countries\"\n"
+                          "replace_path=\"history/units\"\ntags={\n"
                           "\t\"Map\"\n\t\"Utilities\"\n}\npicture=\"blank_map_template_5632x2048.jpg\"\n"
                           "supported_version=\"1.5.*\"\n");
 

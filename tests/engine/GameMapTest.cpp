@@ -6,6 +6,7 @@
 #include "provinces/Provinces.h"
 #include "states/States.h"
 #include "support/FakeUserInterface.h"
+#include "support/ArtWorld.h"
 #include "support/GameMapReference.h"
 #include "support/ScratchDir.h"
 #include "support/SmallWorld.h"
@@ -406,59 +407,6 @@ TEST(GameMapWeather, TwelvePeriodsCoverTheYearWithSensibleValues)
     }
 }
 
-// Art worlds: one character per scale x scale block; upper case land
-// provinces, lower case sea provinces, digits lakes; '#' marks desert land.
-void artWorld(Workspace& ws, const std::vector<std::string>& art, const std::vector<std::string>& states, int scale,
-              const std::string& desert = "")
-{
-    std::map<char, cv::Vec3b> colourOf;
-    ws.LandProvinces.clear();
-    ws.SeaProvinces.clear();
-    ws.LakeProvinces.clear();
-    std::set<char> seen;
-    for (const std::string& row : art)
-        seen.insert(row.begin(), row.end());
-    int k = 0;
-    for (char ch : seen) {
-        Prov p;
-        p.Colour = test::ProvinceColour(k++);
-        colourOf[ch] = p.Colour;
-        (std::isupper(static_cast<unsigned char>(ch)) ? ws.LandProvinces
-         : std::islower(static_cast<unsigned char>(ch)) ? ws.SeaProvinces
-                                                        : ws.LakeProvinces)
-            .push_back(p);
-    }
-    const int rows = static_cast<int>(art.size()) * scale, cols = static_cast<int>(art[0].size()) * scale;
-    ws.ProvinceMap = cv::Mat(rows, cols, CV_8UC3);
-    ws.LandMap = cv::Mat(rows, cols, CV_8UC3);
-    ws.TerrainInput = cv::Mat(rows, cols, CV_8UC3);
-    ws.HeightMap = cv::Mat(rows, cols, CV_8UC1);
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < cols; ++x) {
-            const char ch = art[y / scale][x / scale];
-            const bool land = std::isupper(static_cast<unsigned char>(ch));
-            ws.ProvinceMap.at<cv::Vec3b>(y, x) = colourOf[ch];
-            ws.LandMap.at<cv::Vec3b>(y, x) =
-                land ? colour::Land : std::islower(static_cast<unsigned char>(ch)) ? colour::Sea : colour::Lake;
-            ws.TerrainInput.at<cv::Vec3b>(y, x) =
-                desert.find(ch) != std::string::npos ? colour::Desert : land ? colour::Plains : colour::Ocean;
-            ws.HeightMap.at<uchar>(y, x) = land ? 120 : 89;
-        }
-    // Land ids follow the letters' order.
-    std::vector<char> letters;
-    for (char ch : seen)
-        if (std::isupper(static_cast<unsigned char>(ch)))
-            letters.push_back(ch);
-    ws.StateList.clear();
-    for (const std::string& s : states) {
-        State state;
-        for (char ch : s)
-            state.Provinces.push_back(static_cast<int>(std::find(letters.begin(), letters.end(), ch) - letters.begin()));
-        ws.StateList.push_back(state);
-    }
-    ws.LandMapValid = ws.ProvinceMapValid = ws.StatesValid = ws.HeightMapValid = ws.TerrainInputValid = true;
-}
-
 TEST(GameMapWeather, SeasonsFollowTheHemisphereAndTheLand)
 {
     // A desert strip in the far north, a sea between, land in the far south.
@@ -467,7 +415,7 @@ TEST(GameMapWeather, SeasonsFollowTheHemisphereAndTheLand)
     art[14] = art[13] = "EEEEFFFFGGGGHHHH";
     test::FakeUserInterface ui;
     Workspace ws(ui);
-    artWorld(ws, art, {"A", "B", "C", "D", "E", "F", "G", "H"}, 8, "ABCD");
+    test::ArtWorld(ws, art, {"A", "B", "C", "D", "E", "F", "G", "H"}, 8, "ABCD");
     const gamemap::GameMap gm = gamemap::BuildGameMap(ws);
     const gamemap::Region* north = nullptr;
     const gamemap::Region* south = nullptr;
@@ -510,7 +458,7 @@ TEST(GameMapRegions, ArchipelagoGetsItsOwnRegionALoneIslandJoinsTheMainland)
         std::replace(row.begin(), row.end(), 'x', 'a');
     test::FakeUserInterface ui;
     Workspace ws(ui);
-    artWorld(ws, art, {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M"}, 8);
+    test::ArtWorld(ws, art, {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M"}, 8);
     const gamemap::GameMap gm = gamemap::BuildGameMap(ws);
     std::vector<std::vector<int>> land;
     for (const gamemap::Region& r : gm.regions)
@@ -707,7 +655,7 @@ TEST(GameMapFiles, WaterDarkerWhenDeeperAndNoFramesAtFullHeight)
     art[10] = "aAAa";
     test::FakeUserInterface ui;
     Workspace ws(ui);
-    artWorld(ws, art, {"A"}, 64);
+    test::ArtWorld(ws, art, {"A"}, 64);
     test::ScratchDir dir;
     EXPECT_TRUE(WriteGameMapFiles(ws, dir.file("")).empty());
     EXPECT_FALSE(fs::exists(dir.file("map/ambient_object.txt")));
@@ -748,7 +696,7 @@ TEST(GameMapFiles, UnwritableFolderIsReported)
 {
     test::FakeUserInterface ui;
     Workspace ws(ui);
-    artWorld(ws, {"aaaa", "aAAa", "aaaa", "aaaa"}, {"A"}, 16);
+    test::ArtWorld(ws, {"aaaa", "aAAa", "aaaa", "aaaa"}, {"A"}, 16);
     test::ScratchDir dir;
     std::ofstream(dir.file("file")) << "x";
     const std::vector<std::string> failed = WriteGameMapFiles(ws, dir.file("file"));
@@ -819,7 +767,7 @@ TEST(RemoveVanishedProvinces, RecordsWithoutPixelsLeaveTheListsAndTheDefinitions
     test::FakeUserInterface ui;
     Workspace ws(ui);
     // Land K gone (its one pixel was taken), sea S2 gone; the rest keep their order.
-    artWorld(ws, {"AB", "ab"}, {}, 4);
+    test::ArtWorld(ws, {"AB", "ab"}, {}, 4);
     Prov gone;
     gone.Colour = cv::Vec3b(1, 2, 3);
     ws.LandProvinces.insert(ws.LandProvinces.begin() + 1, gone);

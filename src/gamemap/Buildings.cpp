@@ -1,0 +1,55 @@
+#include "gamemap/Internal.h"
+
+#include <algorithm>
+
+namespace vm::gamemap {
+
+using namespace detail;
+
+std::string BuildingsFile(const GameMap& map)
+{
+    const Model& m = map.model;
+    static const std::pair<const char*, int> perState[] = {
+        {"arms_factory", 6},       {"industrial_complex", 6},    {"anti_air_building", 3},
+        {"air_base", 1},           {"rocket_site_spawn", 1},     {"nuclear_reactor_spawn", 1},
+        {"synthetic_refinery", 1}, {"fuel_silo", 1},             {"radar_station", 1},
+        {"stronghold_network", 1}};
+    std::string s;
+    auto row = [&](int state, const char* building, cv::Point p, bool atWater, int province) {
+        if (!s.empty())
+            s += '\n'; // no line break after the last row
+        s += std::to_string(state) + ";" + building + ";" + coordinates(m, p, atWater) + ";0.00;" +
+             std::to_string(province);
+    };
+    for (std::size_t st = 0; st < m.states.size(); ++st) {
+        const std::vector<int>& ids = m.states[st];
+        if (ids.empty())
+            continue;
+        const int state = static_cast<int>(st) + 1;
+        // The state's buildings spread over its provinces' inner pixels.
+        std::vector<cv::Point> spots;
+        for (int k = 0; k < 5; ++k)
+            for (int id : ids) {
+                const cv::Point p = m.prov[id].anchor[k];
+                if (std::find(spots.begin(), spots.end(), p) == spots.end())
+                    spots.push_back(p);
+            }
+        std::size_t next = 0;
+        for (const auto& [building, count] : perState)
+            for (int i = 0; i < count; ++i)
+                row(state, building, spots[next++ % spots.size()], false, 0);
+        for (int id : ids) {
+            const ProvinceInfo& p = m.prov[id];
+            row(state, "bunker", p.anchor[1], false, 0);
+            row(state, "supply_node", p.anchor[0], false, 0);
+            row(state, "special_project_facility_spawn", p.anchor[2], false, 0);
+            if (m.coastal(id)) {
+                row(state, "naval_base_spawn", p.port, true, p.portSea);
+                row(state, "coastal_bunker", p.port, false, 0);
+            }
+        }
+    }
+    return s;
+}
+
+} // namespace vm::gamemap
