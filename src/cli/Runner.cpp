@@ -51,9 +51,6 @@ const std::vector<std::string> kValueOptions = {
     "land", "land-from-height", "terrain-input", "province-size", "boundary", "river-input",
     "provinces", "definitions", "height", "colour-image", "terrain", "export", "mod-dir", "colour-dds"};
 
-const std::vector<std::string> kSteps = {"land", "terrain-input", "province-size", "boundary", "provinces",
-                                          "states", "height", "colour", "rivers", "terrain"};
-
 std::string fileNameOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of("/\\");
@@ -107,8 +104,8 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
             o.sets.emplace_back(value.substr(0, eq), value.substr(eq + 1));
         } else if (name == "until") {
             bool known = false;
-            for (const auto& s : kSteps)
-                known = known || s == value;
+            for (const pipeline::StepName& s : pipeline::StepOrder())
+                known = known || (s.until && value == s.name);
             if (!known)
                 return "unknown step for --until: " + value;
             o.until = value;
