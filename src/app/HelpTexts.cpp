@@ -272,6 +272,20 @@ QString exportToGame()
         .para("If the program cannot find the mod folder, you are asked to locate it by hand. It is normally "
               "Documents\\Paradox Interactive\\Hearts of Iron IV\\mod on Windows, "
               "~/.local/share/Paradox Interactive/Hearts of Iron IV/mod on Linux.")
+        .para("The new mod is written beside the old one and checked, and only then takes its place. If the "
+              "export fails or is stopped part way (a full disk, a crash, a closed window), the mod folder "
+              "holds the old mod as it was, or the whole new one; the next export of the same name tidies up "
+              "what was left. One mod is exported at a time: a second export of the same name, from another "
+              "window, is told to wait.")
+        .heading("Getting The Previous Mod Back")
+        .para("When an export replaces a mod, the mod it replaced is kept beside it in the game's mod folder: "
+              "the folder as NAME.previous and its descriptor as NAME.mod.previous (NAME being the mod's "
+              "name). The launcher does not list them. To go back to that version, close the launcher, delete "
+              "the folder NAME and the file NAME.mod, then rename NAME.previous to NAME and NAME.mod.previous "
+              "to NAME.mod.")
+        .para("Only one previous version is kept: the next export that replaces the mod replaces it too. "
+              "Untick \"Keep Previous Mod\" to export without keeping one (an older NAME.previous then stays "
+              "as it is).")
         .heading("How To Run")
         .para("Start the game's launcher, enable the mod in your playset and play.")
         .heading("Check Mod")

@@ -46,7 +46,9 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -347,8 +349,11 @@ void MainWindow::restoreSettings()
     const QByteArray geometry = settings.value(QStringLiteral("window/geometry")).toByteArray();
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
+    // A remembered mod folder that has gone is forgotten: the export then
+    // looks for the game's own again.
     const QString modFolder = settings.value(QStringLiteral("export/modFolder")).toString();
-    if (!modFolder.isEmpty() && ws.ModFolder.empty())
+    std::error_code ec;
+    if (!modFolder.isEmpty() && ws.ModFolder.empty() && std::filesystem::is_directory(local8(modFolder), ec))
         ws.ModFolder = local8(modFolder);
 }
 
@@ -628,6 +633,11 @@ void MainWindow::ExportOpenFile_Pressed()
 void MainWindow::ExportToGame_Pressed()
 {
     run(__func__, [&] { vm::ExportToGame_Pressed(ws); });
+    // The next export goes to the same game mod folder without asking again.
+    if (!ws.LastExportedMod.empty()) {
+        ws.ModFolder = std::filesystem::path(ws.LastExportedMod).parent_path().string();
+        QSettings().setValue(QStringLiteral("export/modFolder"), fromLocal8(ws.ModFolder));
+    }
 }
 
 void MainWindow::CheckMod_Pressed()

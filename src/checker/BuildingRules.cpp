@@ -68,18 +68,7 @@ int buildingType(const std::string& name)
 // (common/buildings/*.txt, buildings = { NAME = { ... } } and spawn_points).
 void ReadModBuildings(ModView& m)
 {
-    for (const std::string& file : m.filesIn("common/buildings", ".txt", false)) {
-        std::string text;
-        if (!m.readText(file, text))
-            continue;
-        ScriptNode root;
-        ParseScript(text, root);
-        for (const ScriptNode& block : root.children)
-            if (block.key == "buildings" || block.key == "spawn_points")
-                for (const ScriptNode& c : block.children)
-                    if (c.block && !c.key.empty())
-                        m.modBuildings.insert(c.key);
-    }
+    m.modBuildings = m.definedIn("common/buildings", {"buildings", "spawn_points"});
 }
 
 void CheckBuildings(ModView& m, Reporter& r)

@@ -33,18 +33,7 @@ const std::vector<Rule> kDefinitionRules = {
 // categories = { NAME = { ... } }) are valid in definition.csv.
 void ReadModTerrains(ModView& m)
 {
-    for (const std::string& file : m.filesIn("common/terrain", ".txt", false)) {
-        std::string text;
-        if (!m.readText(file, text))
-            continue;
-        ScriptNode root;
-        ParseScript(text, root);
-        for (const ScriptNode& block : root.children)
-            if (block.key == "categories")
-                for (const ScriptNode& c : block.children)
-                    if (c.block && !c.key.empty())
-                        m.modTerrains.insert(c.key);
-    }
+    m.modTerrains = m.definedIn("common/terrain", {"categories"});
 }
 
 void ReadContinents(ModView& m)

@@ -129,6 +129,25 @@ std::vector<std::string> ModView::filesIn(const std::string& relative, const std
     return out;
 }
 
+std::set<std::string> ModView::definedIn(const std::string& folder, std::initializer_list<const char*> blocks) const
+{
+    std::set<std::string> names;
+    for (const std::string& file : filesIn(folder, ".txt", false)) {
+        std::string text;
+        if (!readText(file, text))
+            continue;
+        ScriptNode root;
+        ParseScript(text, root);
+        for (const ScriptNode& block : root.children)
+            for (const char* key : blocks)
+                if (block.key == key)
+                    for (const ScriptNode& c : block.children)
+                        if (c.block && !c.key.empty())
+                            names.insert(c.key);
+    }
+    return names;
+}
+
 int ModView::lookupId(long long id) const
 {
     const auto it = byId.find(id);

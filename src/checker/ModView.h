@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -140,6 +141,9 @@ struct ModView {
     bool readText(const std::string& relative, std::string& text) const;
     // The .txt files of a folder of the mod, in name order, each read and parsed.
     std::vector<ScriptFile> parseScripts(const std::string& folder) const;
+    // The names of the types a folder of the mod's script files defines: every
+    // NAME = { ... } inside a top-level block of one of the given keys.
+    std::set<std::string> definedIn(const std::string& folder, std::initializer_list<const char*> blocks) const;
     // Sorted regular files with the extension in a folder of the mod.
     std::vector<std::string> filesIn(const std::string& relative, const std::string& extension, bool recursive) const;
 

@@ -38,6 +38,7 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> sets;
     bool yes = false;
     bool timings = false;
+    bool noBackup = false;
     std::string until;
     std::string out;
     bool help = false;
@@ -49,9 +50,6 @@ struct Options {
 const std::vector<std::string> kValueOptions = {
     "land", "land-from-height", "terrain-input", "province-size", "boundary", "river-input",
     "provinces", "definitions", "height", "colour-image", "terrain", "export", "mod-dir", "colour-dds"};
-
-const std::vector<std::string> kSteps = {"land", "terrain-input", "province-size", "boundary", "provinces",
-                                          "states", "height", "colour", "rivers", "terrain"};
 
 std::string fileNameOf(const std::string& path)
 {
@@ -84,6 +82,10 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
             o.timings = true;
             continue;
         }
+        if (a == "--no-backup") {
+            o.noBackup = true;
+            continue;
+        }
         if (a.rfind("--", 0) != 0)
             return "unexpected argument: " + a;
         const std::string name = a.substr(2);
@@ -102,8 +104,8 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
             o.sets.emplace_back(value.substr(0, eq), value.substr(eq + 1));
         } else if (name == "until") {
             bool known = false;
-            for (const auto& s : kSteps)
-                known = known || s == value;
+            for (const pipeline::StepName& s : pipeline::StepOrder())
+                known = known || (s.until && value == s.name);
             if (!known)
                 return "unknown step for --until: " + value;
             o.until = value;
@@ -247,7 +249,9 @@ std::string UsageText()
            "  --until STEP              stop after STEP (land, terrain-input, province-size, boundary,\n"
            "                            provinces, states, height, colour, rivers, terrain)\n"
            "  --out DIR                 write every valid map into DIR\n"
-           "  --export NAME --mod-dir DIR   then export the mod into DIR, the game's mod folder\n"
+           "  --export NAME --mod-dir DIR   then export the mod into DIR, the game's mod folder (made\n"
+           "                            when it is not there); a mod it replaces is kept as NAME.previous\n"
+           "  --no-backup               do not keep the replaced mod\n"
            "  --colour-dds FILE         the DDS colour map to export (default: the generated one)\n"
            "  --timings                 after the run, print each step's wall time and the peak memory\n"
            "                            on standard output\n"
@@ -403,6 +407,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         ws.form.setText("TextBoxExportName", o.get("export"));
         if (o.has("colour-dds"))
             ws.form.setText("TextBoxExportPath", o.get("colour-dds"));
+        if (o.noBackup)
+            ws.form.setChecked("ExportKeepPrevious", false);
         ws.ModFolder = o.get("mod-dir");
         bool exported = false;
         bool ran = false;

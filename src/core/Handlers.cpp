@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -167,6 +169,25 @@ bool CheckInputSize(Workspace& ws, const cv::Mat& image)
     return false;
 }
 
+bool WriteImageFile(const cv::Mat& map, const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.find_last_of('.');
+    if (map.empty() || dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    std::vector<uchar> bytes;
+    try {
+        if (!cv::imencode(path.substr(dot), map, bytes))
+            return false;
+    } catch (const cv::Exception&) {
+        return false;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
+}
+
 std::string WriteMapImage(Workspace& ws, const cv::Mat& map, std::string path)
 {
     // The format follows the file name's own extension; a dot in a folder
@@ -181,11 +202,9 @@ std::string WriteMapImage(Workspace& ws, const cv::Mat& map, std::string path)
     if (!known)
         path += ".bmp";
     bool written = false;
-    try {
+    {
         const QuietStandardError quiet;
-        written = cv::imwrite(path, map);
-    } catch (const cv::Exception&) {
-        written = false;
+        written = WriteImageFile(map, path);
     }
     if (!written) {
         ws.ui.information("Save Error", "The file could not be written:\n" + path);

@@ -53,6 +53,11 @@ bool LoadColourImage(Workspace& ws, const std::string& path, cv::Mat& slot);
 // ("Size Error") and gives false.
 bool CheckInputSize(Workspace& ws, const cv::Mat& image);
 
+// Encodes map in the format of path's extension and writes it; true only when
+// every byte reached the file (the image writer itself does not tell when a
+// full disk cut the file short). No message.
+bool WriteImageFile(const cv::Mat& map, const std::string& path);
+
 // Writes a map with the image writer, the format following the extension.
 // A name without an image extension gets ".bmp"; a failed write is reported.
 // Returns the path written, or empty on failure.

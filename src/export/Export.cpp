@@ -3,6 +3,8 @@
 #include "checker/Checker.h"
 #include "core/Handlers.h"
 #include "core/Reference.h"
+#include "export/PlatformFiles.h"
+#include "export/StagedInstall.h"
 #include "gamefiles/Dds.h"
 #include "gamefiles/GameBitmaps.h"
 #include "gamefiles/Scenery.h"
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace vm {
@@ -36,41 +39,11 @@ std::string join(const std::string& folder, const std::string& name)
     return (fs::path(folder) / name).string();
 }
 
-bool exists(const std::string& path)
-{
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
-
-// Removes a file, a folder with everything in it, or a link (never what it
-// points to). True when nothing is left at path.
-bool removePath(const std::string& path)
-{
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    if (!fs::exists(status))
-        return true;
-    if (fs::is_directory(status))
-        fs::remove_all(path, ec);
-    else
-        fs::remove(path, ec);
-    return !exists(path);
-}
-
 bool createFolder(const std::string& path)
 {
     std::error_code ec;
     fs::create_directories(path, ec);
     return fs::is_directory(path, ec);
-}
-
-bool writeImage(const cv::Mat& map, const std::string& path)
-{
-    try {
-        return !map.empty() && cv::imwrite(path, map);
-    } catch (const cv::Exception&) {
-        return false;
-    }
 }
 
 bool writeDescriptor(const std::string& path, const std::string& name, bool countries)
@@ -98,26 +71,35 @@ bool writeDescriptor(const std::string& path, const std::string& name, bool coun
     return !out.fail();
 }
 
+std::string joinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
 bool copyReplacing(const std::string& from, const std::string& to)
 {
     std::error_code ec;
     if (!fs::is_regular_file(from, ec))
         return false;
-    if (!removePath(to))
+    if (!RemovePath(to))
         return false;
     return fs::copy_file(from, to, ec) && !ec;
 }
 
-// The game's mod folder: the runner's choice, the platform's default, or the
-// user's pick. Empty when there is none.
+// The game's mod folder: the runner's choice (made when it is not there yet:
+// the user named it), the platform's default, or the user's pick. Empty when
+// there is none.
 std::string findModFolder(Workspace& ws)
 {
     const std::string autoText = "Your mod folder could not be found automatically, can you please find it manually.";
     std::error_code ec;
     if (!ws.ModFolder.empty()) {
-        if (fs::is_directory(ws.ModFolder, ec))
+        if (createFolder(ws.ModFolder))
             return ws.ModFolder;
-        ws.ui.information("Auto Detect Error", autoText);
+        ws.ui.information("Export Error", "The mod folder could not be created:\n" + ws.ModFolder);
         return std::string();
     }
     const std::string folder = DefaultModFolder();
@@ -185,10 +167,10 @@ bool CopyDirRecursive(const std::string& from_dir, const std::string& to_dir, bo
         return false;
     for (const fs::path& source : files) {
         const std::string target = join(to_dir, source.filename().string());
-        if (exists(target)) {
+        if (PathExists(target)) {
             if (!replace_on_conflit)
                 continue;
-            if (!removePath(target))
+            if (!RemovePath(target))
                 return false;
         }
         if (!fs::copy_file(source, target, ec) || ec)
@@ -202,6 +184,90 @@ bool CopyDirRecursive(const std::string& from_dir, const std::string& to_dir, bo
             return false;
     }
     return true;
+}
+
+std::vector<std::string> WriteMod(Workspace& ws, const std::string& mod, const std::string& descriptor,
+                                  const std::string& name)
+{
+    const std::string colourPath = ws.form.text("TextBoxExportPath");
+    std::vector<std::string> failed;
+    if (!createFolder(mod)) {
+        failed.push_back(mod);
+        return failed;
+    }
+    const bool templateFailed = !CopyDirRecursive(ReferencePath("Blank Template"), mod, true);
+    if (templateFailed)
+        failed.push_back("the mod template (" + ReferencePath("Blank Template") + ")");
+
+    // A link left where the descriptor goes must not be written through. The
+    // launcher lists the descriptor beside the mod; the game also wants a copy
+    // inside it.
+    const bool countries = ws.form.checked("CheckBoxCountries");
+    if (!RemovePath(descriptor) || !writeDescriptor(descriptor, name, countries))
+        failed.push_back(descriptor);
+    const std::string innerDescriptor = join(mod, "descriptor.mod");
+    if (!writeDescriptor(innerDescriptor, name, countries))
+        failed.push_back(innerDescriptor);
+
+    const std::string map = join(mod, "map");
+    const std::string terrain = join(map, "terrain");
+    if (!createFolder(terrain))
+        failed.push_back(terrain);
+    // The state files and map bitmaps, and the files worked out from the maps,
+    // draw nothing and write different files: they are written side by side,
+    // and what failed is listed in the same order as one after the other.
+    std::vector<std::string> statesFailed;
+    std::vector<std::string> mapFailed;
+    std::vector<std::string> gameFailed;
+    auto file = [&](const std::string& fileName, const std::function<bool(const std::string&)>& write) {
+        const std::string path = join(map, fileName);
+        if (!write(path))
+            mapFailed.push_back(path);
+    };
+    auto bitmap = [](BitmapProblem (*writer)(const Workspace&, const std::string&), const Workspace& w) {
+        return [writer, &w](const std::string& path) { return writer(w, path).ok(); };
+    };
+    RunJobs({
+        [&] {
+            // With countries the states are filled and written with the countries.
+            const std::string states = join(join(mod, "history"), "states");
+            if (!countries) {
+                RemovePath(states);
+                if (!createFolder(states)) {
+                    statesFailed.push_back(states);
+                } else {
+                    const int count = WriteStates(ws, (fs::path(states) / "").string());
+                    if (count > 0)
+                        statesFailed.push_back(std::to_string(count) + " of " + std::to_string(ws.StateList.size()) +
+                                               " state file(s) in " + states);
+                }
+            }
+            file("provinces.bmp", [&](const std::string& p) { return WriteImageFile(ws.ProvinceMap, p); });
+            file("definition.csv", [&](const std::string& p) { return ExportDefinitions(ws, p); });
+            file("heightmap.bmp", [&](const std::string& p) { return WriteImageFile(ws.HeightMap, p); });
+            file("world_normal.bmp", [&](const std::string& p) { return WriteImageFile(ws.NormalMap, p); });
+            file("terrain.bmp", bitmap(WriteTerrainBmp, ws));
+            file("rivers.bmp", bitmap(ws.RiverMapValid ? WriteRiverBmp : WriteBlankRiverMap, ws));
+            file("cities.bmp", bitmap(WriteBlankCityMap, ws));
+            // Forests from the terrain; the blank tree map stays the tree save's.
+            file("trees.bmp", [&](const std::string& p) { return WriteTreeBmp(ws, p).ok(); });
+
+            // The user's file, when given, replaces the template's; the generated
+            // one carries the city lights in its alpha.
+            const std::string colourMap = join(terrain, "colormap_rgb_cityemissivemask_a.dds");
+            const bool colourWritten = colourPath.empty() ? WriteDds(ColourMapWithLights(ws), colourMap)
+                                                          : copyReplacing(colourPath, colourMap);
+            if (!colourWritten)
+                mapFailed.push_back(colourMap + (colourPath.empty() ? std::string() : " (from " + colourPath + ")"));
+        },
+        // What else a new map needs to load: regions, weather, buildings, supply...
+        [&] { gameFailed = WriteGameMapFiles(ws, mod, countries); },
+    });
+    // The states came first when written one after the other.
+    failed.insert(failed.begin() + (templateFailed ? 1 : 0), statesFailed.begin(), statesFailed.end());
+    failed.insert(failed.end(), mapFailed.begin(), mapFailed.end());
+    failed.insert(failed.end(), gameFailed.begin(), gameFailed.end());
+    return failed;
 }
 
 bool ExportToGame(Workspace& ws)
@@ -246,114 +312,104 @@ bool ExportToGame(Workspace& ws)
     const std::string modFolder = findModFolder(ws);
     if (modFolder.empty())
         return false;
-    const std::string mod = join(modFolder, name);
-    const std::string descriptor = join(modFolder, name + ".mod");
-    std::vector<std::string> failed;
+    const ModPlaces places(modFolder, name);
 
-    if (exists(mod)) {
-        if (!ws.ui.question("Mod Already Exists", "A mod of the same name already exists, do you wish to override?"))
+    // One export of a mod at a time, from any window or runner. A folder where
+    // no lock can be taken is still tried: writing there fails on its own.
+    FileLock::Status lockStatus = FileLock::Status::Unavailable;
+    std::unique_ptr<FileLock> lock = FileLock::Take(places.lock, lockStatus);
+    if (lockStatus == FileLock::Status::Busy) {
+        ws.ui.information("Export Error", "Another export of \"" + name +
+                                              "\" is running, from another window or from vellmark-cli. Wait until "
+                                              "it has finished, then export again.");
+        return false;
+    }
+    const std::vector<std::string> repaired = RepairLeftovers(places);
+    if (!repaired.empty())
+        ws.ui.information("Interrupted Export", joinLines(repaired));
+    if (PathExists(places.staging) || PathExists(places.ready)) {
+        ws.ui.information("Export Error", "The export cannot start while the staging folder is there:\n" +
+                                              (PathExists(places.ready) ? places.ready : places.staging));
+        return false;
+    }
+
+    const bool replacing = PathExists(places.mod);
+    if (replacing &&
+        !ws.ui.question("Mod Already Exists", "A mod of the same name already exists, do you wish to override?"))
+        return false;
+    const bool keepPrevious = replacing && ws.form.checked("ExportKeepPrevious");
+    if (keepPrevious) {
+        // NAME.previous.mod would make the launcher list it as a mod of its own.
+        if (PathExists(places.previous + ".mod")) {
+            ws.ui.information("Export Error", places.previous + " is a mod of its own (" + places.previous +
+                                                  ".mod lists it), so the replaced mod cannot be kept under that "
+                                                  "name. Rename that mod, or export without keeping the previous mod.");
             return false;
-        if (!removePath(mod) || !removePath(descriptor)) {
-            ws.ui.information("Export Error", "The existing mod could not be removed:\n" + mod);
+        }
+        // Only one previous version is kept; the older one goes first, so the
+        // export never needs room for three versions of the mod.
+        if (PathExists(places.previous) &&
+            (!MovePath(places.previous, places.trash) || !RemovePath(places.trash))) {
+            ws.ui.information("Export Error", "The older previous version could not be removed:\n" +
+                                                  (PathExists(places.previous) ? places.previous : places.trash));
             return false;
         }
     }
-    if (!createFolder(mod)) {
-        ws.ui.information("Export Error", "The mod folder could not be created:\n" + mod);
-        return false;
-    }
-    const bool templateFailed = !CopyDirRecursive(ReferencePath("Blank Template"), mod, true);
-    if (templateFailed)
-        failed.push_back("the mod template (" + ReferencePath("Blank Template") + ")");
 
-    // A link left where the descriptor goes must not be written through. The
-    // launcher lists the descriptor beside the mod; the game also wants a copy
-    // inside it.
-    const bool countries = ws.form.checked("CheckBoxCountries");
-    if (!removePath(descriptor) || !writeDescriptor(descriptor, name, countries))
-        failed.push_back(descriptor);
-    const std::string innerDescriptor = join(mod, "descriptor.mod");
-    if (!writeDescriptor(innerDescriptor, name, countries))
-        failed.push_back(innerDescriptor);
-
-    const std::string map = join(mod, "map");
-    const std::string terrain = join(map, "terrain");
-    if (!createFolder(terrain))
-        failed.push_back(terrain);
-    // The state files and map bitmaps, and the files worked out from the maps,
-    // draw nothing and write different files: they are written side by side,
-    // and what failed is listed in the same order as one after the other.
-    std::vector<std::string> statesFailed;
-    std::vector<std::string> mapFailed;
-    std::vector<std::string> gameFailed;
-    auto file = [&](const std::string& fileName, const std::function<bool(const std::string&)>& write) {
-        const std::string path = join(map, fileName);
-        if (!write(path))
-            mapFailed.push_back(path);
-    };
-    auto bitmap = [](BitmapProblem (*writer)(const Workspace&, const std::string&), const Workspace& w) {
-        return [writer, &w](const std::string& path) { return writer(w, path).ok(); };
-    };
-    RunJobs({
-        [&] {
-            // With countries the states are filled and written with the countries.
-            const std::string states = join(join(mod, "history"), "states");
-            if (!countries) {
-                removePath(states);
-                if (!createFolder(states)) {
-                    statesFailed.push_back(states);
-                } else {
-                    const int count = WriteStates(ws, (fs::path(states) / "").string());
-                    if (count > 0)
-                        statesFailed.push_back(std::to_string(count) + " of " + std::to_string(ws.StateList.size()) +
-                                               " state file(s) in " + states);
-                }
-            }
-            file("provinces.bmp", [&](const std::string& p) { return writeImage(ws.ProvinceMap, p); });
-            file("definition.csv", [&](const std::string& p) { return ExportDefinitions(ws, p); });
-            file("heightmap.bmp", [&](const std::string& p) { return writeImage(ws.HeightMap, p); });
-            file("world_normal.bmp", [&](const std::string& p) { return writeImage(ws.NormalMap, p); });
-            file("terrain.bmp", bitmap(WriteTerrainBmp, ws));
-            file("rivers.bmp", bitmap(ws.RiverMapValid ? WriteRiverBmp : WriteBlankRiverMap, ws));
-            file("cities.bmp", bitmap(WriteBlankCityMap, ws));
-            // Forests from the terrain; the blank tree map stays the tree save's.
-            file("trees.bmp", [&](const std::string& p) { return WriteTreeBmp(ws, p).ok(); });
-
-            // The user's file, when given, replaces the template's; the generated
-            // one carries the city lights in its alpha.
-            const std::string colourMap = join(terrain, "colormap_rgb_cityemissivemask_a.dds");
-            const bool colourWritten = colourPath.empty() ? WriteDds(ColourMapWithLights(ws), colourMap)
-                                                          : copyReplacing(colourPath, colourMap);
-            if (!colourWritten)
-                mapFailed.push_back(colourMap + (colourPath.empty() ? std::string() : " (from " + colourPath + ")"));
-        },
-        // What else a new map needs to load: regions, weather, buildings, supply...
-        [&] { gameFailed = WriteGameMapFiles(ws, mod, countries); },
-    });
-    // The states came first when written one after the other.
-    failed.insert(failed.begin() + (templateFailed ? 1 : 0), statesFailed.begin(), statesFailed.end());
-    failed.insert(failed.end(), mapFailed.begin(), mapFailed.end());
-    failed.insert(failed.end(), gameFailed.begin(), gameFailed.end());
-
+    // The new mod is written and checked beside the old one, which stays as
+    // it is until the new one is complete.
+    const std::vector<std::string> failed = WriteMod(ws, places.staging, places.stagedDescriptor, name);
     if (!failed.empty()) {
-        std::string text = "The mod was not installed completely. These could not be written:";
+        const bool full = DiskIsFull(modFolder);
+        std::string text = "The mod was not installed. These could not be written:";
         for (const std::string& f : failed)
             text += "\n" + f;
+        if (replacing)
+            text += "\nThe mod that was there is unchanged.";
+        if (full) {
+            text += "\nThe disk is full. What was written is in " + places.staging +
+                    "; the next export of this mod removes it.";
+        } else {
+            RemovePath(places.staging);
+            RemovePath(places.stagedDescriptor);
+        }
         ws.ui.information("Export Error", text);
         return false;
     }
     // The game refuses a map that breaks its rules: read the mod back as the
-    // game would before calling it a success.
-    const std::vector<check::Finding> findings = check::CheckMod(mod);
-    ws.LastExportedMod = mod;
+    // game would, judging the descriptor it gets and the name it will have.
+    check::CheckOptions options;
+    options.outerDescriptor = places.stagedDescriptor;
+    options.folderName = name;
+    const std::vector<check::Finding> findings = check::CheckMod(places.staging, options);
+
+    for (const SwapStep& step : SwapPlan(places, keepPrevious)) {
+        if (!step.run()) {
+            std::string text = "The new mod could not be put in place: " + step.what +
+                               " failed. Is a file of the mod open in another program?";
+            const std::vector<std::string> tidied = RepairLeftovers(places);
+            if (PathExists(places.mod))
+                text += "\n" + places.mod + " is the whole mod as it was or the whole new one.";
+            for (const std::string& line : tidied)
+                text += "\n" + line;
+            ws.ui.information("Export Error", text);
+            return false;
+        }
+    }
+    lock.reset();
+    ws.LastExportedMod = places.mod;
+
+    const std::string kept = keepPrevious ? "\nThe mod it replaced is kept as " + places.previous +
+                                                " (its descriptor as " + places.previousDescriptor + ")."
+                                          : std::string();
     if (check::CountLevel(findings, check::Level::Error) > 0) {
         ws.ui.information("Mod Check Error", "The mod was installed, but the game will not load it as it is:\n" +
                                                  check::SummariseFindings(findings, 5) +
-                                                 "\nUse \"Check Mod\" to see every finding on the map.");
+                                                 "\nUse \"Check Mod\" to see every finding on the map." + kept);
         return false;
     }
-    ws.ui.information("Success!", "Your mod has been installed. It is in\n" + mod + "\nThe check of the written mod: " +
-                                      check::CountsLine(findings) + ".");
+    ws.ui.information("Success!", "Your mod has been installed. It is in\n" + places.mod +
+                                      "\nThe check of the written mod: " + check::CountsLine(findings) + "." + kept);
     return true;
 }
 

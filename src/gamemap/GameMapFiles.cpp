@@ -136,10 +136,9 @@ void writeCountryFiles(const gamemap::GameMap& gm, const std::string& modDir,
     write("tutorial/tutorial.txt", "tutorial = { window = \"tutorial_screen_1\" use_mil_fac = { textbox = \"obj_1\" } }\n");
     write("common/difficulty_settings/00_difficulty.txt", DifficultyFile(gm));
     for (const std::string& language : GameLanguages()) {
-        folder("localisation/" + language + "/replace");
         write("localisation/" + language + "/vellmark_countries_l_" + language + ".yml",
               CountryLocalisationFile(gm, language));
-        // Victory point names are base keys: only the replace folder is sure to win.
+        // Victory point names are base keys as well (the folder is made with the map's names).
         write("localisation/" + language + "/replace/vellmark_victory_points_l_" + language + ".yml",
               VictoryPointsLocalisationFile(gm, language));
     }
@@ -209,8 +208,11 @@ std::vector<std::string> WriteGameMapFiles(Workspace& ws, const std::string& mod
         }
     }
     for (const std::string& language : GameLanguages()) {
-        folder("localisation/" + language);
-        write("localisation/" + language + "/vellmark_map_l_" + language + ".yml", LocalisationFile(gm, language));
+        // STATE_ and STRATEGICREGION_ keys are the base game's too: with countries,
+        // in the replace folder, the one place sure to win over its names.
+        const std::string where = "localisation/" + language + (countries ? "/replace" : "");
+        folder(where);
+        write(where + "/vellmark_map_l_" + language + ".yml", LocalisationFile(gm, language));
     }
     if (countries)
         writeCountryFiles(gm, modDir, folder, write);

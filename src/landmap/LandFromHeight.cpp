@@ -74,6 +74,7 @@ void LandHeightMapLoad_Pressed(Workspace& ws)
     } else if (H.rows % 64 != 0) {
         ws.ui.information("Size Error", "Height map height is not a multiple of 64 (as required by HOI4)");
     } else {
+        WarnAboveGameAreaLimit(ws, H);
         ws.LandMap = cv::Mat(H.size(), CV_8UC3, cv::Scalar::all(0));
         const int s = ws.form.value("CoastSmoothing");
         if (s > 0)

@@ -51,7 +51,28 @@ int CircleSmallIslands(Workspace& ws)
     return static_cast<int>(small.size());
 }
 
+// 13238272 -> "13,238,272".
+std::string withThousands(long long n)
+{
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
 } // namespace
+
+void WarnAboveGameAreaLimit(Workspace& ws, const cv::Mat& land)
+{
+    const long long area = static_cast<long long>(land.cols) * land.rows;
+    if (area <= kGameMapAreaLimit)
+        return;
+    ws.ui.information("Map Size Warning", "This land map has " + withThousands(area) + " pixels (" +
+                                              std::to_string(land.cols) + " x " + std::to_string(land.rows) +
+                                              "), more than the game's map area limit of " +
+                                              withThousands(kGameMapAreaLimit) +
+                                              " pixels: the game will not load a map this large.");
+}
 
 void LandMapLoad_Pressed(Workspace& ws, const std::string& DragPath)
 {
@@ -61,6 +82,7 @@ void LandMapLoad_Pressed(Workspace& ws, const std::string& DragPath)
         ws.LandMapValid = false;
         if (LoadColourImage(ws, path, ws.LandMap) && CheckLandSides(ws, ws.LandMap)) {
             WarnResolutionOnce(ws, ws.LandMap);
+            WarnAboveGameAreaLimit(ws, ws.LandMap);
             const std::string shortfall = MemoryShortfallText(ws.LandMap.cols, ws.LandMap.rows, MachineMemoryBytes());
             if (!shortfall.empty())
                 ws.ui.information("Memory Warning", shortfall);

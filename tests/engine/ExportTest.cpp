@@ -1,20 +1,30 @@
 #include "cli/Runner.h"
 #include "core/Workspace.h"
 #include "export/Export.h"
+#include "export/PlatformFiles.h"
+#include "export/StagedInstall.h"
 #include "gamefiles/Dds.h"
 #include "imaging/Palettes.h"
 #include "support/FakeUserInterface.h"
 #include "support/ScratchDir.h"
+#include "support/Sha256.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sched.h>
+#include <sys/mount.h>
+#endif
 
 namespace vm {
 namespace {
@@ -29,14 +39,24 @@ std::uint32_t u32(const std::string& b, std::size_t at)
     return v;
 }
 
-// Every file below a folder, relative path to content.
+// Every file below a folder, relative path to the SHA-256 of its content.
 std::map<std::string, std::string> tree(const fs::path& root)
 {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(root))
         if (e.is_regular_file())
-            files[fs::relative(e.path(), root).generic_string()] = test::ReadFile(e.path().string());
+            files[fs::relative(e.path(), root).generic_string()] = test::Sha256Hex(test::ReadFile(e.path().string()));
     return files;
+}
+
+// The names directly in a folder, sorted.
+std::vector<std::string> names(const fs::path& folder)
+{
+    std::vector<std::string> result;
+    for (const auto& e : fs::directory_iterator(folder))
+        result.push_back(e.path().filename().string());
+    std::sort(result.begin(), result.end());
+    return result;
 }
 
 // A workspace whose every map the export needs is valid: two land provinces in
@@ -243,6 +263,215 @@ TEST_F(ExportTest, ExistingMod)
     EXPECT_EQ(tree(mod("/history/states")).size(), 1u);
 }
 
+// The old mod, with the user's own files and their edited descriptor, and
+// what a second export makes of it.
+TEST_F(ExportTest, ReplacedModIsKeptAsThePreviousOne)
+{
+    ws.ExportResolutionWarned = true;
+    ASSERT_TRUE(ExportToGame(ws));
+    const auto fresh = tree(mod());
+    std::ofstream(mod("/mine.txt")) << "the user's own file";
+    std::ofstream(dir.file("mod/Northmark.mod"), std::ios::app) << "dependencies={ \"Other\" }\n";
+    const auto old = tree(mod());
+    const std::string oldDescriptor = test::ReadFile(dir.file("mod/Northmark.mod"));
+
+    ui.answers = {true};
+    ASSERT_TRUE(ExportToGame(ws));
+    EXPECT_EQ(tree(mod()), fresh);
+    EXPECT_EQ(tree(mod(".previous")), old);
+    EXPECT_EQ(test::ReadFile(mod(".mod.previous")), oldDescriptor);
+    const std::string& kept = ui.messages.back().text;
+    EXPECT_EQ(kept.rfind("Your mod has been installed. It is in\n" + mod() + "\n", 0), 0u) << kept;
+    EXPECT_EQ(kept.substr(kept.find(".\nThe mod it replaced") + 2),
+              "The mod it replaced is kept as " + mod(".previous") + " (its descriptor as " + mod(".mod.previous") +
+                  ").");
+    // Nothing else is left in the game's mod folder: no staging, no lock.
+    const std::vector<std::string> four = {"Northmark", "Northmark.mod", "Northmark.mod.previous",
+                                           "Northmark.previous"};
+    EXPECT_EQ(names(dir.file("mod")), four);
+
+    // One previous version: the next export replaces it.
+    ui.answers = {true};
+    ASSERT_TRUE(ExportToGame(ws));
+    EXPECT_EQ(tree(mod(".previous")), fresh);
+    EXPECT_EQ(names(dir.file("mod")), four);
+
+    // Without keeping: the replaced mod goes, an older previous one stays.
+    ws.form.setChecked("ExportKeepPrevious", false);
+    std::ofstream(mod("/mine.txt")) << "replaced";
+    ui.answers = {true};
+    ASSERT_TRUE(ExportToGame(ws));
+    EXPECT_EQ(ui.messages.back().text.find("kept as"), std::string::npos) << ui.messages.back().text;
+    EXPECT_EQ(tree(mod()), fresh);
+    EXPECT_EQ(tree(mod(".previous")), fresh);
+    EXPECT_EQ(names(dir.file("mod")), four);
+}
+
+// A previous version that is a mod of its own is not touched.
+TEST_F(ExportTest, PreviousThatIsAModOfItsOwn)
+{
+    ws.ExportResolutionWarned = true;
+    ASSERT_TRUE(ExportToGame(ws));
+    fs::create_directories(mod(".previous"));
+    std::ofstream(mod(".previous/mine.txt")) << "another mod";
+    std::ofstream(mod(".previous.mod")) << "path=\"mod/Northmark.previous\"\n";
+    const auto before = tree(dir.file("mod"));
+    ui.answers = {true};
+    EXPECT_FALSE(ExportToGame(ws));
+    EXPECT_EQ(ui.titles().back(), "Export Error");
+    EXPECT_NE(ui.messages.back().text.find("is a mod of its own"), std::string::npos);
+    EXPECT_EQ(tree(dir.file("mod")), before);
+}
+
+// A write that fails leaves the old mod as it was and nothing beside it.
+TEST_F(ExportTest, FailedWriteLeavesTheOldModUntouched)
+{
+    ws.ExportResolutionWarned = true;
+    ASSERT_TRUE(ExportToGame(ws));
+    std::ofstream(mod("/mine.txt")) << "the user's own file";
+    const auto before = tree(dir.file("mod"));
+    const auto listed = names(dir.file("mod"));
+
+    ws.ProvinceMap = cv::Mat(); // the province image cannot be written
+    ui.answers = {true};
+    EXPECT_FALSE(ExportToGame(ws));
+    EXPECT_EQ(ui.titles().back(), "Export Error");
+    const std::string& text = ui.messages.back().text;
+    EXPECT_EQ(text.rfind("The mod was not installed. These could not be written:\n", 0), 0u) << text;
+    EXPECT_NE(text.find("provinces.bmp"), std::string::npos);
+    EXPECT_EQ(text.find("definition.csv"), std::string::npos); // the rest was written
+    EXPECT_NE(text.find("The mod that was there is unchanged."), std::string::npos);
+    EXPECT_EQ(tree(dir.file("mod")), before);
+    EXPECT_EQ(names(dir.file("mod")), listed);
+}
+
+// A step of the swap that fails stops it where it is: before the folders
+// are swapped the old mod stays, after it the new one is in place; either
+// way no staging folder is left and the message names the step. Here the
+// descriptor is a folder, which can be neither copied nor replaced.
+TEST_F(ExportTest, FailedSwapStep)
+{
+    ws.ExportResolutionWarned = true;
+    ASSERT_TRUE(ExportToGame(ws));
+    const auto fresh = tree(mod());
+    std::ofstream(mod("/mine.txt")) << "the user's own file";
+    const auto old = tree(mod());
+    fs::remove(mod(".mod"));
+    fs::create_directories(mod(".mod/in the way"));
+    struct Case {
+        bool keep;
+        const char* step;
+        bool swapped;
+    };
+    for (const Case& c : {Case{true, "copying ", false}, Case{false, "replacing ", true}}) {
+        SCOPED_TRACE(c.step);
+        ws.form.setChecked("ExportKeepPrevious", c.keep);
+        ui.answers = {true};
+        EXPECT_FALSE(ExportToGame(ws));
+        EXPECT_EQ(ui.titles().back(), "Export Error");
+        EXPECT_EQ(ui.messages.back().text.rfind("The new mod could not be put in place: " + std::string(c.step) +
+                                                    mod(".mod"),
+                                                0),
+                  0u)
+            << ui.messages.back().text;
+        EXPECT_EQ(tree(mod()), c.swapped ? fresh : old);
+        EXPECT_EQ(names(dir.file("mod")), (std::vector<std::string>{"Northmark", "Northmark.mod"}));
+    }
+}
+
+// A second export of the same mod while one runs is refused and changes
+// nothing; a lock file nobody holds (its export was killed) is taken over.
+TEST_F(ExportTest, OneExportOfAModAtATime)
+{
+    ws.ExportResolutionWarned = true;
+    ASSERT_TRUE(ExportToGame(ws));
+    const ModPlaces places(dir.file("mod"), "Northmark");
+    {
+        FileLock::Status status;
+        const auto held = FileLock::Take(places.lock, status); // the other export
+        ASSERT_EQ(status, FileLock::Status::Taken);
+        const auto before = tree(dir.file("mod"));
+        const std::size_t asked = ui.questions.size();
+        ui.answers = {true};
+        EXPECT_FALSE(ExportToGame(ws));
+        EXPECT_EQ(ui.questions.size(), asked); // refused before the question
+        EXPECT_EQ(ui.titles().back(), "Export Error");
+        EXPECT_EQ(ui.messages.back().text, "Another export of \"Northmark\" is running, from another window or "
+                                           "from vellmark-cli. Wait until it has finished, then export again.");
+        EXPECT_EQ(tree(dir.file("mod")), before);
+    }
+    std::ofstream(places.lock) << "left by a killed export";
+    ui.answers = {true};
+    EXPECT_TRUE(ExportToGame(ws));
+    EXPECT_FALSE(fs::exists(places.lock));
+}
+
+// An export stopped between any two steps of the swap: the mod folder and its
+// descriptor are each the old or the new one, and the next export repairs
+// what was left and succeeds. Both ways of swapping, keeping the replaced mod
+// and not.
+TEST_F(ExportTest, InterruptedSwapIsRepairedByTheNextExport)
+{
+    ws.ExportResolutionWarned = true;
+    for (const bool exchange : {true, false}) {
+        for (const bool keep : {true, false}) {
+            for (std::size_t stop = 0;; ++stop) {
+                SCOPED_TRACE(std::string(exchange ? "exchange" : "two renames") + (keep ? ", keep" : "") +
+                             ", stopped after step " + std::to_string(stop));
+                test::ScratchDir scratch;
+                ws.ModFolder = scratch.file("mod");
+                fs::create_directories(ws.ModFolder);
+                const ModPlaces places(ws.ModFolder, "Northmark");
+                ws.HeightMap.setTo(100);
+                ui.answers = {true};
+                ASSERT_TRUE(ExportToGame(ws));
+                std::ofstream(places.mod + "/mine.txt") << "the user's own file";
+                std::ofstream(places.descriptor, std::ios::app) << "# edited\n";
+                const auto oldMod = tree(places.mod);
+                const std::string oldDescriptor = test::ReadFile(places.descriptor);
+
+                ws.HeightMap.setTo(120);
+                ASSERT_TRUE(WriteMod(ws, places.staging, places.stagedDescriptor, "Northmark").empty());
+                const auto newMod = tree(places.staging);
+                const std::string newDescriptor = test::ReadFile(places.stagedDescriptor);
+                const std::vector<SwapStep> plan = SwapPlan(places, keep, exchange);
+                for (std::size_t i = 0; i < stop; ++i)
+                    ASSERT_TRUE(plan[i].run()) << plan[i].what;
+
+                // Two renames leave a moment without the folder; the new mod
+                // then waits, complete, under the name the repair moves in.
+                if (!exchange && !PathExists(places.mod)) {
+                    EXPECT_EQ(tree(places.ready), newMod);
+                } else {
+                    EXPECT_TRUE(tree(places.mod) == oldMod || tree(places.mod) == newMod);
+                }
+                const std::string descriptor = test::ReadFile(places.descriptor);
+                EXPECT_TRUE(descriptor == oldDescriptor || descriptor == newDescriptor) << descriptor;
+
+                ws.form.setChecked("ExportKeepPrevious", keep);
+                ui.messages.clear();
+                ui.answers = {true};
+                EXPECT_TRUE(ExportToGame(ws));
+                EXPECT_EQ(tree(places.mod), newMod);
+                EXPECT_EQ(test::ReadFile(places.descriptor), newDescriptor);
+                std::vector<std::string> expected = {"Northmark", "Northmark.mod"};
+                if (keep) {
+                    const auto previous = tree(places.previous);
+                    EXPECT_TRUE(previous == oldMod || previous == newMod);
+                    expected = {"Northmark", "Northmark.mod", "Northmark.mod.previous", "Northmark.previous"};
+                }
+                EXPECT_EQ(names(ws.ModFolder), expected);
+                if (stop == 0) { // the staging folder was still there
+                    EXPECT_EQ(ui.messages.front().text,
+                              "A staging folder left by an interrupted export was removed: " + places.staging);
+                }
+                if (stop == plan.size())
+                    break;
+            }
+        }
+    }
+}
+
 // A link in place of the mod is removed as a link; what it points to is kept.
 TEST_F(ExportTest, LinkedModIsNotFollowed)
 {
@@ -286,17 +515,6 @@ TEST_F(ExportTest, ModThatBreaksTheRulesIsNoSuccess)
     EXPECT_NE(ui.messages.back().text.find("colormap"), std::string::npos) << ui.messages.back().text;
 }
 
-// A write that fails is reported as an error, never as a success.
-TEST_F(ExportTest, FailedWritesAreReported)
-{
-    ws.ExportResolutionWarned = true;
-    ws.ProvinceMap = cv::Mat(); // the province image cannot be written
-    EXPECT_FALSE(ExportToGame(ws));
-    EXPECT_EQ(ui.titles(), std::vector<std::string>{"Export Error"});
-    EXPECT_NE(ui.messages.back().text.find("provinces.bmp"), std::string::npos);
-    EXPECT_TRUE(fs::is_regular_file(mod("/map/definition.csv"))); // the rest is still written
-}
-
 // A game mod folder the user may not write into: nothing is called a success.
 // Root writes anywhere, so as root the export runs in a child that has given up
 // its rights.
@@ -327,14 +545,142 @@ TEST_F(ExportTest, ReadOnlyModFolder)
     EXPECT_TRUE(fs::is_empty(dir.file("mod")));
 }
 
+// Writes that fail part way (a file size limit: each write stops at the limit,
+// as on a full disk): the old mod is untouched, the message lists the failed
+// write, and the staging folder is gone. In a child, which the limit binds.
+TEST_F(ExportTest, WritesFailingPartWay)
+{
+    ws.ExportResolutionWarned = true;
+    ASSERT_TRUE(ExportToGame(ws));
+    std::ofstream(mod("/mine.txt")) << "the user's own file";
+    const auto before = tree(dir.file("mod"));
+    const std::string report = dir.file("report.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8000, 8000}; // provinces.bmp has 12,342 bytes
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ui.answers = {true};
+        const bool exported = ExportToGame(ws);
+        std::ofstream(report) << exported << "\n" << ui.titles().back() << "\n" << ui.messages.back().text;
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string said = test::ReadFile(report);
+    EXPECT_EQ(said.rfind("0\nExport Error\nThe mod was not installed. These could not be written:\n", 0), 0u) << said;
+    EXPECT_NE(said.find(dir.file("mod/.Northmark.vellmark-new/map/provinces.bmp")), std::string::npos) << said;
+    EXPECT_NE(said.find("The mod that was there is unchanged."), std::string::npos) << said;
+    EXPECT_EQ(said.find("disk is full"), std::string::npos) << said;
+    EXPECT_EQ(tree(dir.file("mod")), before);
+    EXPECT_EQ(names(dir.file("mod")), (std::vector<std::string>{"Northmark", "Northmark.mod"}));
+}
+
+#if defined(__linux__)
+// A mount namespace of this process's own, so that it can mount a file
+// system nobody else sees (as root, or through a user namespace).
+bool OwnMountNamespace()
+{
+    if (unshare(CLONE_NEWNS) != 0) {
+        const uid_t uid = getuid();
+        const gid_t gid = getgid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+#endif
+
+// A disk that fills up during the export: a small file system holding the
+// old mod and room for half a new one. The old mod is untouched, the message
+// says the disk is full and where the part written is; once there is room
+// again, the next export removes that folder, says so, and succeeds.
+TEST_F(ExportTest, FullDisk)
+{
+#if !defined(__linux__)
+    GTEST_SKIP() << "needs a small file system of the test's own";
+#else
+    ws.ExportResolutionWarned = true;
+    ASSERT_TRUE(ExportToGame(ws));
+    std::uintmax_t pages = 0; // what the mod takes on a file system of 4 KiB pages
+    for (const auto& e : fs::recursive_directory_iterator(dir.file("mod")))
+        if (e.is_regular_file())
+            pages += (e.file_size() + 4095) / 4096;
+    const std::string small = dir.file("small");
+    fs::create_directories(small);
+    const std::string report = dir.file("report.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::ofstream out(report);
+        const std::string size = "size=" + std::to_string((pages + pages / 2) * 4096);
+        if (!OwnMountNamespace() || mount("tmpfs", small.c_str(), "tmpfs", 0, size.c_str()) != 0) {
+            out << "skip";
+            out.close();
+            _exit(0);
+        }
+        ws.ModFolder = small;
+        const bool oldWritten = ExportToGame(ws);
+        std::ofstream(small + "/Northmark/mine.txt") << "the user's own file";
+        const auto before = tree(small + "/Northmark");
+        const std::string descriptor = test::ReadFile(small + "/Northmark.mod");
+        ui.messages.clear();
+        ui.answers = {true};
+        const bool exported = ExportToGame(ws);
+        out << oldWritten << exported << "\n";
+        const bool same =
+            tree(small + "/Northmark") == before && test::ReadFile(small + "/Northmark.mod") == descriptor;
+        out << "old mod " << (same ? "unchanged" : "changed") << "\n";
+        out << ui.titles().back() << "\n" << ui.messages.back().text << "\n";
+        out << "staging " << (fs::is_directory(small + "/.Northmark.vellmark-new") ? "kept" : "gone") << "\n";
+
+        const std::string more = "size=" + std::to_string(pages * 3 * 4096);
+        mount(nullptr, small.c_str(), nullptr, MS_REMOUNT, more.c_str());
+        ui.messages.clear();
+        ui.answers = {true};
+        out << "again " << ExportToGame(ws) << "\n" << ui.messages.front().title << ": " << ui.messages.front().text;
+        out.close();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string said = test::ReadFile(report);
+    if (said == "skip")
+        GTEST_SKIP() << "no mount namespace here for a small file system";
+    const std::string staging = small + "/.Northmark.vellmark-new";
+    EXPECT_EQ(said.rfind("10\nold mod unchanged\nExport Error\n"
+                         "The mod was not installed. These could not be written:\n",
+                         0),
+              0u)
+        << said;
+    EXPECT_NE(said.find("The mod that was there is unchanged.\nThe disk is full. What was written is in " + staging +
+                        "; the next export of this mod removes it.\nstaging kept\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("again 1\nInterrupted Export: A staging folder left by an interrupted export was removed: " +
+                        staging),
+              std::string::npos)
+        << said;
+#endif
+}
+
 TEST_F(ExportTest, MissingModFolder)
 {
     ws.ExportResolutionWarned = true;
+    // The runner's folder is made, with its parents: the user named it.
     ws.ModFolder = dir.file("no/such/folder");
+    EXPECT_TRUE(ExportToGame(ws));
+    EXPECT_TRUE(fs::is_directory(dir.file("no/such/folder/Northmark")));
+    std::ofstream(dir.file("file")) << "not a folder";
+    ws.ModFolder = dir.file("file/mod");
+    ui.messages.clear();
     EXPECT_FALSE(ExportToGame(ws));
-    EXPECT_EQ(ui.titles(), std::vector<std::string>{"Auto Detect Error"});
-    EXPECT_EQ(ui.messages[0].text,
-              "Your mod folder could not be found automatically, can you please find it manually.");
+    EXPECT_EQ(ui.titles(), std::vector<std::string>{"Export Error"});
+    EXPECT_EQ(ui.messages[0].text, "The mod folder could not be created:\n" + dir.file("file/mod"));
 
     // The platform's default missing: the user picks a folder, or cancels.
     ws.ModFolder.clear();
@@ -343,6 +689,8 @@ TEST_F(ExportTest, MissingModFolder)
     ui.messages.clear();
     EXPECT_FALSE(ExportToGame(ws));
     EXPECT_EQ(ui.titles(), std::vector<std::string>{"Auto Detect Error"});
+    EXPECT_EQ(ui.messages[0].text,
+              "Your mod folder could not be found automatically, can you please find it manually.");
     EXPECT_EQ(ui.dialogs.back().kind, "folder");
     EXPECT_EQ(ui.dialogs.back().caption, "Mod Folder");
     ui.paths = {dir.file("mod")};

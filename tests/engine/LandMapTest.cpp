@@ -115,6 +115,31 @@ TEST_F(LandMapLoad, ResolutionWarningOncePerRun)
     EXPECT_EQ(ws.LandMap.size(), cv::Size(128, 64));
 }
 
+// Above the game's map area limit a warning, on every load; the map is loaded.
+// Drawn or derived from a height image alike.
+TEST_F(LandMapLoad, AreaAboveTheGamesLimitWarns)
+{
+    const char* const text = "This land map has 13,369,344 pixels (6528 x 2048), more than the game's map area "
+                             "limit of 13,238,272 pixels: the game will not load a map this large.";
+    ws.LoadResolutionWarned = true;
+    LandMapLoad_Pressed(ws, dir.write("limit.png", Filled(6464, 2048, colour::Sea))); // exactly the limit
+    EXPECT_TRUE(ui.messages.empty());
+    const std::string above = dir.write("above.png", Filled(6528, 2048, colour::Sea));
+    for (int load = 0; load < 2; ++load) {
+        LandMapLoad_Pressed(ws, above);
+        ASSERT_EQ(ui.titles(), std::vector<std::string>(load + 1, "Map Size Warning"));
+        EXPECT_EQ(ui.messages.back().text, text);
+        EXPECT_TRUE(ws.LandMapValid);
+    }
+    ui.messages.clear();
+    ws.form.setText("TextBoxLandHeightMapPath", above);
+    LandHeightMapLoad_Pressed(ws);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages[0].title, "Map Size Warning");
+    EXPECT_EQ(ui.messages[0].text, text);
+    EXPECT_TRUE(ws.LandMapValid);
+}
+
 TEST_F(LandMapLoad, UnreadableFileLeavesTheMapInvalid)
 {
     LandMapLoad_Pressed(ws, dir.write("good.png", Filled(64, 64, colour::Sea)));

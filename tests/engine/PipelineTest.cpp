@@ -23,6 +23,14 @@ using namespace vm;
 using pipeline::MapSlot;
 using pipeline::Pipeline;
 
+// A small world with provinces of a size it holds a few dozen of.
+void useSmallWorld(Workspace& ws)
+{
+    test::UseWorld(ws, test::MakeSmallWorld(320, 192));
+    ws.form.setValue("LandMinSize", 6);
+    ws.form.setValue("LandMaxSize", 9);
+}
+
 // Every generator of a small world, pressed through the pipeline.
 void runAll(Workspace& ws, Pipeline& p)
 {
@@ -43,9 +51,7 @@ TEST(Pipeline, RegeneratedProvincesMakeWhatCameFromThemStale)
 {
     test::FakeUserInterface ui;
     Workspace ws(ui);
-    test::UseWorld(ws, test::MakeSmallWorld(320, 192));
-    ws.form.setValue("LandMinSize", 6);
-    ws.form.setValue("LandMaxSize", 9);
+    useSmallWorld(ws);
     Pipeline p(ws);
     runAll(ws, p);
     ASSERT_TRUE(ws.TerrainMapValid && ws.RiverMapValid && ws.StatesValid);
@@ -86,9 +92,7 @@ TEST(Pipeline, StalenessFollowsTheHeightMap)
 {
     test::FakeUserInterface ui;
     Workspace ws(ui);
-    test::UseWorld(ws, test::MakeSmallWorld(320, 192));
-    ws.form.setValue("LandMinSize", 6);
-    ws.form.setValue("LandMaxSize", 9);
+    useSmallWorld(ws);
     Pipeline p(ws);
     runAll(ws, p);
     const auto states = p.version(MapSlot::States);

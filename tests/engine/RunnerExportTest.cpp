@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace vm {
@@ -21,6 +22,7 @@ TEST(RunnerExport, ExitStatusAndMessages)
     cv::ellipse(land, cv::Point(60, 32), cv::Size(40, 22), 0, 0, 360, cv::Scalar(colour::Land), cv::FILLED);
     const std::string landPath = dir.write("land.png", land);
     fs::create_directories(dir.file("mods"));
+    std::ofstream(dir.file("file")) << "not a folder";
 
     struct Case {
         const char* what;
@@ -31,9 +33,13 @@ TEST(RunnerExport, ExitStatusAndMessages)
     const Case cases[] = {
         {"fresh mod", {"--mod-dir", dir.file("mods")}, 0, "Success!: Your mod has been installed"},
         {"exists, No", {"--mod-dir", dir.file("mods")}, 2, "Mod Already Exists"},
-        {"exists, Yes", {"--mod-dir", dir.file("mods"), "--yes"}, 0, "Success!"},
-        {"missing mod folder", {"--mod-dir", dir.file("nowhere")}, 2,
-         "Auto Detect Error: Your mod folder could not be found automatically"},
+        {"exists, Yes", {"--mod-dir", dir.file("mods"), "--yes"}, 0,
+         ".\\nThe mod it replaced is kept as "},
+        {"exists, Yes, no backup", {"--mod-dir", dir.file("mods"), "--yes", "--no-backup"}, 0,
+         "warnings.\n"},
+        {"missing mod folder: made", {"--mod-dir", dir.file("new/mods")}, 0, "Success!"},
+        {"mod folder cannot be made", {"--mod-dir", dir.file("file/mods")}, 2,
+         "Export Error: The mod folder could not be created"},
         {"no colour map file", {"--mod-dir", dir.file("mods"), "--yes", "--colour-dds", dir.file("none.dds")}, 2,
          "Export Error"},
         {"bad name", {"--mod-dir", dir.file("mods"), "--export", "../up"}, 2, "Name Error"},
@@ -49,6 +55,7 @@ TEST(RunnerExport, ExitStatusAndMessages)
         EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
     }
     EXPECT_TRUE(fs::is_regular_file(dir.file("mods/Runner.mod")));
+    EXPECT_TRUE(fs::is_regular_file(dir.file("new/mods/Runner.mod")));
     EXPECT_FALSE(fs::exists(dir.file("up")));
     EXPECT_FALSE(fs::exists(dir.file("up.mod")));
 

@@ -118,7 +118,7 @@ std::vector<GoldenWorld> Worlds()
             {"definition.csv", "58de80e6ab47c1ac67571eaf826188f0b84a20153259d8369164324fb285101b"},
             {"heightmap.bmp", "1111d776357ff2f94402b616b8b272dc02a43e6afd2d9bf81842cbe8fc49dce7"},
             {"land.bmp", "ff7d3001b63ed72715fb2f00d9a69d5ee26f22a8aa748aa6b5b9c010287e8017"},
-            {"mod", "61515efde896b3dd4d2883707aee7762f49538d1d1813a300d04276b5d65afb2"},
+            {"mod", "25678a554f99a011b06bb830f5ea27d86cbcf64ef0ebc7ee940dd39b372fa486"},
             {"province_size.bmp", "7402cfefac8a4ba79d201a13a0038a5fa8f1efb66a9f30f14f4642c3026b74c3"},
             {"provinces.bmp", "0c99d37847f07919fe4d520b6e7b54ec28ddea2062a1415c28d11e21dc371178"},
             {"rivers.bmp", "f07275f79913ef9948a472a1b0341e9c77557f6fc1b46fd8976e7f6dbb9fecac"},

@@ -2,6 +2,9 @@
 #include "core/HandlerGuard.h"
 
 #include "app/HelpWindow.h"
+#include "support/ScratchDir.h"
+
+#include <QSettings>
 #include "core/Controls.h"
 
 #include <QApplication>
@@ -337,6 +340,30 @@ TEST(MainWindow, HelpButtonOpensANewHelpWindowEachTime)
         }
     }
     EXPECT_EQ(firstTabs->currentIndex(), 6);
+
+    // Help opens on the page of the tab the modder is on.
+    tabs(w)->setCurrentIndex(9);
+    press(child<QPushButton>(w, "HelpButton01"));
+    HelpWindow* third = w.findChildren<HelpWindow*>().back();
+    EXPECT_EQ(third->findChild<QTabWidget*>("tabWidget")->currentIndex(), 9);
+}
+
+// The last tab and the game's mod folder come back in the next run.
+TEST(MainWindow, RemembersItsTabAndModFolderBetweenRuns)
+{
+    vm::test::ScratchDir dir;
+    {
+        FakeWindow f;
+        tabs(*f.window)->setCurrentIndex(7);
+        f.window->workspace().ModFolder = dir.file("");
+        f.window->close();
+    }
+    {
+        FakeWindow f;
+        EXPECT_EQ(tabs(*f.window)->currentIndex(), 7);
+        EXPECT_EQ(f.window->workspace().ModFolder, dir.file(""));
+    }
+    QSettings().clear();
 }
 
 // A user that changes the form while a handler runs, as handlers do.
