@@ -14,6 +14,7 @@
 #include "states/States.h"
 #include "support/FakeUserInterface.h"
 #include "support/RealisticWorld.h"
+#include "support/ScratchDir.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
@@ -33,11 +34,12 @@ namespace fs = std::filesystem;
 struct ExportWorld {
     vm::test::FakeUserInterface ui;
     vm::Workspace ws{ui};
-    fs::path root = fs::temp_directory_path() / "vellmark-export-bench";
+    // A folder of its own: another benchmark run may be exporting at the same time.
+    vm::test::ScratchDir scratch;
+    fs::path root = fs::path(scratch.file("export"));
 
     explicit ExportWorld(vm::test::BenchWorld world)
     {
-        root += vm::test::BenchWorldName(world);
         if (!vm::test::LoadBenchWorld(ws, world))
             return;
         vm::GenerateProvinces_Pressed(ws);
@@ -48,11 +50,9 @@ struct ExportWorld {
         ws.TerrainMap = cv::Mat(ws.LandMap.size(), CV_8UC3, cv::Scalar(27, 124, 86));
         ws.TerrainMapValid = true;
         ws.form.setText("TextBoxExportName", "Bench");
-        fs::remove_all(root);
         fs::create_directories(root / "mod");
         ws.ModFolder = (root / "mod").string();
     }
-    ~ExportWorld() { fs::remove_all(root); }
     bool ready() const { return ws.ProvinceMapValid && ws.StatesValid && ws.HeightMapValid && ws.ColourMapValid; }
 };
 
@@ -66,6 +66,7 @@ ExportWorld& world(const benchmark::State& state)
     return realistic;
 }
 
+// Arg 1: without (0) or with (1) countries and filled states.
 void BM_ExportToGame(benchmark::State& state)
 {
     ExportWorld& w = world(state);
@@ -73,6 +74,7 @@ void BM_ExportToGame(benchmark::State& state)
         state.SkipWithError("the sample world could not be generated");
         return;
     }
+    w.ws.form.setChecked("CheckBoxCountries", state.range(1) != 0);
     for (auto _ : state) {
         w.ui.answers = {true}; // replace the previous export
         if (!vm::ExportToGame(w.ws))
@@ -84,7 +86,12 @@ void BM_ExportToGame(benchmark::State& state)
             bytes += e.file_size();
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
-BENCHMARK(BM_ExportToGame)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ExportToGame)
+    ->ArgNames({"world", "countries"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
 
 // The export as it was before staging: the old mod and its descriptor
 // removed, the new one written in their place and checked there.

@@ -2,6 +2,7 @@
 // with generated provinces, states and height map.
 #include "core/Reference.h"
 #include "core/Workspace.h"
+#include "gamefiles/Scenery.h"
 #include "gamemap/GameMap.h"
 #include "inputs/Inputs.h"
 #include "provinces/Provinces.h"
@@ -58,7 +59,8 @@ void BM_WriteGameMapFiles(benchmark::State& state)
 }
 BENCHMARK(BM_WriteGameMapFiles)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
-// The analysis alone, without formatting or writing files.
+// The analysis alone, without formatting or writing files; arg 1: with
+// countries and filled states.
 void BM_BuildGameMap(benchmark::State& state)
 {
     Workspace& ws = sampleWorld(state);
@@ -66,11 +68,62 @@ void BM_BuildGameMap(benchmark::State& state)
         state.SkipWithError("the sample world could not be generated");
         return;
     }
+    const bool countries = state.range(1) != 0;
     for (auto _ : state) {
-        const gamemap::GameMap gm = gamemap::BuildGameMap(ws);
+        const gamemap::GameMap gm = gamemap::BuildGameMap(ws, countries);
         benchmark::DoNotOptimize(gm.regions.data());
     }
+    const gamemap::GameMap gm = gamemap::BuildGameMap(ws, countries);
+    long long people = 0;
+    for (const gamemap::StateFill& f : gm.fill)
+        people += f.manpower;
+    state.counters["states"] = static_cast<double>(gm.model.states.size());
+    state.counters["countries"] = static_cast<double>(gm.countries.size());
+    state.counters["people"] = static_cast<double>(people);
 }
-BENCHMARK(BM_BuildGameMap)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_BuildGameMap)
+    ->ArgNames({"world", "countries"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+
+// What the base game's look adds to the export, in the same run as its
+// reference: arg 1 = 0 the province scan alone; 1 the scan with ports,
+// straits and open sea, the tree map and its file, and the colour map with
+// its city lights; 2 the scan with the ports and straits only, 3 with the
+// tree map and lights only (the export makes the two on different threads).
+// The differences of the medians are the added times.
+void BM_Scenery(benchmark::State& state)
+{
+    Workspace& ws = sampleWorld(state);
+    if (!ws.StatesValid || !ws.HeightMapValid) {
+        state.SkipWithError("the sample world could not be generated");
+        return;
+    }
+    if (ws.ColourMap.empty())
+        ws.ColourMap = cv::Mat(ws.LandMap.rows / 2, ws.LandMap.cols / 2, CV_8UC4, cv::Scalar(90, 140, 60, 1));
+    const int added = static_cast<int>(state.range(1));
+    test::ScratchDir dir;
+    for (auto _ : state) {
+        gamemap::GameMap gm;
+        gm.model = gamemap::BuildModel(ws);
+        if (added == 1 || added == 2)
+            gamemap::BuildCoast(gm, ws);
+        if (added == 1 || added == 3) {
+            benchmark::DoNotOptimize(WriteTreeBmp(ws, dir.file("trees.bmp")).ok());
+            benchmark::DoNotOptimize(ColourMapWithLights(ws).data);
+        }
+        benchmark::DoNotOptimize(gm.model.prov.data());
+        if (added == 2)
+            state.counters["straits"] = static_cast<double>(gm.straits.size());
+    }
+}
+BENCHMARK(BM_Scenery)
+    ->ArgNames({"world", "added"})
+    ->ArgsProduct({{1}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
 
 } // namespace

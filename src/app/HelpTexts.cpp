@@ -255,6 +255,15 @@ QString exportToGame()
               "the state files, the mod descriptor, and the files a new map needs besides (strategic regions "
               "with their weather, buildings, supply nodes and railways, names). A resolution of 5632 x 2048 "
               "is recommended.")
+        .heading("Countries")
+        .para("With \"Countries\" ticked (the default) the export also makes the world playable: every state "
+              "gets an owner, people (manpower), a category and a victory point, and the mod gets the countries "
+              "themselves with their flags, capitals, leaders, small armies, names and two start dates of its "
+              "own, 1936 and 1939. With a boundary map each area that its lines enclose becomes a country; "
+              "without one, countries grow over touching states, about \"Country Size\" states each. An "
+              "island too small to be a country (under 1/4096 of the map) joins the nearest country across the "
+              "water. Nothing is random: the same maps always give the same countries.")
+        .para("Untick it to export the map alone, with blank states and no countries.")
         .heading("How To Install")
         .term("1.", "Type the mod's name: a plain folder name.")
         .term("2.", "Leave the colour map path empty to export the generated colour map, or link a DDS colour "

@@ -20,7 +20,7 @@ public:
     void setImage(const QImage& rgb);
     // The map as an RGB image, for setImage.
     static QImage ToImage(const cv::Mat& map);
-    // Map pixels per screen pixel's worth: 0 when showing the fitted picture.
+    // Screen pixels per map pixel: 0 when showing the fitted picture.
     double zoom() const { return zoom_; }
     // Zooms by factor around a point of the label (wheel steps call it).
     void zoomAt(QPointF at, double factor);

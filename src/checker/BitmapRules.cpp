@@ -41,6 +41,9 @@ const std::vector<Rule> kBitmapRules = {
      "trees.bmp not 8-bit indexed (missing or another size than 75/256 of the map: WARN)",
      "the tree map is not read; a missing one draws the base game's forests", "W-MAP",
      "Save trees.bmp as 8-bit indexed at 75/256 of the map's size."},
+    {"trees-index", Level::Warn, false, "trees.bmp pixels of an index the game paints no forest with",
+     "the base game paints only 2, 3, 5, 6, 11, 28 and 29 (0 is no tree): other indices draw odd models or none",
+     "W-MAP, KIT", "Paint trees with the game's tree indices and 0 elsewhere."},
     {"normal-format", Level::Error, true, "world_normal.bmp not 24-bit (missing or not half the map's size: WARN)",
      "the shading is not read; a missing one draws the base game's", "KIT",
      "Save world_normal.bmp as 24-bit at half the map's size."},
@@ -301,8 +304,28 @@ void CheckOtherBitmaps(ModView& m, Reporter& r)
                  Level::Error, ": the base game's terrain is drawn");
     checkIndexed(m, r, "map/cities.bmp", "cities-format", m.W, m.H, true, Level::Warn, Level::Warn, Level::Warn,
                  ": the base game's cities are drawn");
-    checkIndexed(m, r, "map/trees.bmp", "trees-format", (m.W * 75 + 128) / 256, (m.H * 75 + 128) / 256, false,
-                 Level::Warn, Level::Error, Level::Warn, ": the base game's forests are drawn");
+    checkIndexed(m, r, "map/trees.bmp", "trees-format", static_cast<int>(m.W * 75LL / 256),
+                 static_cast<int>(m.H * 75LL / 256), false, Level::Warn, Level::Error, Level::Warn,
+                 ": the base game's forests are drawn");
+    {
+        Bmp trees;
+        ReadStatus status;
+        if (ReadBmpFile(m.path("map/trees.bmp"), trees, true, kMaxBitmapBytes, status).empty() &&
+            trees.bitsPerPixel == 8 && trees.pixels.type() == CV_8UC1) {
+            long long count[256] = {};
+            for (int y = 0; y < trees.pixels.rows; ++y) {
+                const uchar* row = trees.pixels.ptr<uchar>(y);
+                for (int x = 0; x < trees.pixels.cols; ++x)
+                    ++count[row[x]];
+            }
+            for (int i = 0; i < 256; ++i)
+                if (count[i] > 0 && i != 0 && i != 2 && i != 3 && i != 5 && i != 6 && i != 11 && i != 28 && i != 29)
+                    r.report("trees-index",
+                             "trees.bmp has " + std::to_string(count[i]) + " pixel(s) of index " + std::to_string(i) +
+                                 ", which the game paints no forest with",
+                             InFile("map/trees.bmp"));
+        }
+    }
     const std::string normal = "map/world_normal.bmp";
     Bmp bmp;
     if (ReadModBitmap(m, r, normal, bmp, false, Level::Warn, Level::Error, "normal-format",

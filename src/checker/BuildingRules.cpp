@@ -32,6 +32,11 @@ const std::vector<Rule> kBuildingRules = {
     {"port-missing", Level::Error, false, "A coastal land province without a naval_base_spawn row",
      "\"setup as coastal but has no port building\": crash when the AI uses it", "W-MAP, HBM",
      "Add a naval_base_spawn row for the province, its last column the sea province."},
+    {"naval-rows", Level::Warn, false,
+     "A province with a port but without naval_headquarters, naval_supply_hub or a floating_harbor naming it",
+     "the port has no naval headquarters, supply hub or floating harbour spot", "KIT, REAL",
+     "Add the province's naval_headquarters and naval_supply_hub rows on its shore and a floating_harbor offshore "
+     "whose last column is the province."},
 };
 
 namespace {
@@ -85,6 +90,8 @@ void CheckBuildings(ModView& m, Reporter& r)
     for (auto& c : counts)
         c.fill(0);
     std::vector<char> port(m.provs.size(), 0);
+    // Naval rows per province: bit 1 headquarters, 2 supply hub, 4 floating harbour naming it.
+    std::vector<char> naval(m.provs.size(), 0);
     int rows = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int line = static_cast<int>(i) + 1;
@@ -160,6 +167,15 @@ void CheckBuildings(ModView& m, Reporter& r)
             }
             port[idx] = 1;
         }
+        if (f[1] == "naval_headquarters")
+            naval[idx] |= 1;
+        if (f[1] == "naval_supply_hub")
+            naval[idx] |= 2;
+        if (floating) {
+            const int land = m.lookupId(target);
+            if (land >= 0)
+                naval[land] |= 4;
+        }
         ++counts[st->second][type];
     }
     if (rows == 0) {
@@ -202,6 +218,15 @@ void CheckBuildings(ModView& m, Reporter& r)
         return;
     for (std::size_t i = 0; i < m.defined; ++i) {
         const Province& p = m.provs[i];
+        if (port[i] && naval[i] != 7) {
+            std::string lacking;
+            const char* names[3] = {"naval_headquarters", "naval_supply_hub", "floating_harbor"};
+            for (int b = 0; b < 3; ++b)
+                if (!(naval[i] & (1 << b)))
+                    lacking += std::string(lacking.empty() ? "" : ", ") + names[b];
+            r.report("naval-rows", "Province " + std::to_string(p.id) + " has a port but no " + lacking + " row",
+                     m.ofProvince(static_cast<int>(i)));
+        }
         if (p.kind != Kind::Land || p.pixels == 0 || p.state < 0 || port[i])
             continue;
         if (m.touchesSea(static_cast<int>(i)))

@@ -60,6 +60,7 @@ ModCheck CheckModFolder(const std::string& modDir, const CheckOptions& options, 
     CheckUnitStacks(m, r);
     CheckAmbientObject(m, r);
     CheckDefaultMap(m, r);
+    CheckCountries(m, r);
     step(100);
 
     ModCheck result;

@@ -133,6 +133,7 @@ void CheckDescriptor(ModView& m, Reporter& r)
         if (c.key != "replace_path")
             continue;
         const std::string v = fs::path(c.value).lexically_normal().generic_string();
+        m.replacePaths.insert(v);
         states = states || v == "history/states";
         regions = regions || v == "map/strategicregions";
     }

@@ -30,6 +30,10 @@ const std::vector<Rule> kLogisticsRules = {
      "W-MAP", "End the file with -1;-1;;-1;-1;-1;-1;-1;-1."},
     {"adjacency-row", Level::Warn, false, "An adjacencies.csv row that cannot be read or names no province",
      "the row is ignored", "W-MAP", "Fix the row's fields and province ids."},
+    {"strait-row", Level::Warn, false,
+     "A sea adjacency between provinces that border each other, or across a province that touches neither end",
+     "a crossing where none is needed, or over a sea the ends do not reach", "W-MAP",
+     "Join only land provinces that do not border each other, across a sea province beside both."},
     {"adjacency-rule", Level::Warn, false, "An adjacency names a rule adjacency_rules.txt does not define",
      "\"Invalid adjacency rule name\"", "W-MAP", "Define the rule or clear the field."},
     {"adjacency-rules-missing", Level::Warn, false, "No map/adjacency_rules.txt",
@@ -196,6 +200,20 @@ void CheckAdjacencies(ModView& m, Reporter& r)
                              ", which does not exist",
                          loc);
             }
+        long long through = -1;
+        const int a = m.lookupId(from), b = m.lookupId(to);
+        if ((f[2] == "sea" || f[2].empty()) && !m.index.empty() && a >= 0 && b >= 0 &&
+            ParseInteger(f[3], through)) {
+            Loc loc = InFile(file, line);
+            loc.provinces = {static_cast<int>(from), static_cast<int>(to)};
+            const int via = m.lookupId(through);
+            const std::string row = "adjacencies.csv line " + std::to_string(line) + " joins " + std::to_string(from) +
+                                    " and " + std::to_string(to);
+            if (m.adjacent(a, b))
+                r.report("strait-row", row + ", which border each other", loc);
+            else if (via >= 0 && !m.adjacent(via, a) && !m.adjacent(via, b))
+                r.report("strait-row", row + " across " + std::to_string(through) + ", which touches neither", loc);
+        }
         if (!f[8].empty() && !ruleNames.count(f[8]))
             r.report("adjacency-rule",
                      "adjacencies.csv line " + std::to_string(line) + ": Invalid adjacency rule name \"" + f[8] + "\"",

@@ -54,7 +54,13 @@ struct StateInfo {
     bool hasManpower = false;
     double manpower = 0;
     bool hasCategory = false;
+    std::string category;
     bool duplicate = false; // its id was declared before: the first declaration counts
+    // Its history block (dated blocks aside): owner, cores, victory points.
+    std::string owner;
+    int ownerLine = 0;
+    std::vector<std::string> cores;
+    std::vector<std::pair<long long, int>> victoryPoints; // province id, line
 };
 
 // A script file of a folder, read and parsed.
@@ -99,6 +105,7 @@ struct ModView {
 
     std::string dir;
     CheckOptions options;
+    std::set<std::string> replacePaths; // the launcher descriptor's replace_path folders
 
     // definition.csv and continent.txt
     int continents = 0;
@@ -226,5 +233,6 @@ void CheckSupply(ModView& m, Reporter& r);
 void CheckAdjacencies(ModView& m, Reporter& r);
 void CheckUnitStacks(ModView& m, Reporter& r);
 void CheckAmbientObject(ModView& m, Reporter& r);
+void CheckCountries(ModView& m, Reporter& r);
 
 } // namespace vm::check

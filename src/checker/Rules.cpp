@@ -9,7 +9,7 @@ const std::vector<RuleFamily>& RuleFamilies()
     static const std::vector<RuleFamily> families = {
         {"descriptor", &kDescriptorRules},  {"definitions", &kDefinitionRules}, {"province bitmap", &kProvinceMapRules},
         {"bitmaps and DDS", &kBitmapRules}, {"states", &kStateRules},           {"regions", &kRegionRules},
-        {"buildings", &kBuildingRules},     {"logistics", &kLogisticsRules},
+        {"buildings", &kBuildingRules},     {"logistics", &kLogisticsRules},    {"countries", &kCountryRules},
     };
     return families;
 }

@@ -37,5 +37,6 @@ extern const std::vector<Rule> kStateRules;
 extern const std::vector<Rule> kRegionRules;
 extern const std::vector<Rule> kBuildingRules;
 extern const std::vector<Rule> kLogisticsRules;
+extern const std::vector<Rule> kCountryRules;
 
 } // namespace vm::check

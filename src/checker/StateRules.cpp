@@ -67,7 +67,24 @@ void readState(ModView& m, Reporter& r, const std::string& file, const ScriptNod
     }
     if (const ScriptNode* mp = node.find("manpower"))
         s.hasManpower = ParseDecimal(mp->value, s.manpower);
-    s.hasCategory = node.find("state_category") != nullptr;
+    if (const ScriptNode* category = node.find("state_category")) {
+        s.hasCategory = true;
+        s.category = category->value;
+    }
+    if (const ScriptNode* history = node.find("history")) {
+        for (const ScriptNode& c : history->children) {
+            if (c.key == "owner" && s.owner.empty()) {
+                s.owner = c.value;
+                s.ownerLine = c.line;
+            } else if (c.key == "add_core_of") {
+                s.cores.push_back(c.value);
+            } else if (c.key == "victory_points" && c.block && !c.children.empty()) {
+                long long pid = 0;
+                if (ParseInteger(c.children[0].value, pid))
+                    s.victoryPoints.push_back({pid, c.line});
+            }
+        }
+    }
     if (s.duplicate) {
     } else if (!s.hasManpower || s.manpower <= 0) {
         Loc loc = InFile(file, node.line);

@@ -87,9 +87,6 @@ const std::vector<OptionRow>& controlRows()
     return rows;
 }
 
-const std::vector<std::string> kSteps = {"land", "terrain-input", "province-size", "boundary", "provinces",
-                                          "states", "height", "colour", "rivers", "terrain"};
-
 std::string fileNameOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of("/\\");
@@ -130,8 +127,8 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
     }
     if (const auto until = ValueOf(app, "--until")) {
         bool known = false;
-        for (const auto& s : kSteps)
-            known = known || s == *until;
+        for (const pipeline::StepName& s : pipeline::StepOrder())
+            known = known || (s.until && *until == s.name);
         if (!known)
             return "unknown step for --until: " + *until;
         o.until = *until;

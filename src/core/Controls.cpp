@@ -56,8 +56,10 @@ const std::vector<ControlSpec>& ControlTable()
         {"AddToExistingRivers", Check, "Add to Existing Rivers:", 9, "groupBox_11", {340, 25, 70, 17}, 0, 1, 0, true},
         {"SliderRiverWander", Slider, "River Random Wander:", 9, "groupBox_11", {139, 43, 541, 20}, 0, 19, 10, true},
         // Export to Game
-        {"TextBoxExportName", Line, "Mod Name:", 11, "groupBox_7", {120, 20, 400, 20}, 0, 0, 0, true},
-        {"ExportKeepPrevious", Check, "Keep Previous Mod:", 11, "groupBox_7", {660, 21, 30, 17}, 0, 1, 1, true},
+        {"TextBoxExportName", Line, "Mod Name:", 11, "groupBox_7", {120, 20, 200, 20}, 0, 0, 0, true},
+        {"CheckBoxCountries", Check, "Countries:", 11, "groupBox_7", {390, 22, 20, 17}, 0, 1, 1, true},
+        {"SliderCountrySize", Slider, "Country Size:", 11, "groupBox_7", {500, 20, 70, 20}, 1, 60, 25, true},
+        {"ExportKeepPrevious", Check, "Keep Previous:", 11, "groupBox_7", {668, 22, 20, 17}, 0, 1, 1, true},
         {"TextBoxExportPath", Line, "Colour Map File Path:", 11, "groupBox_7", {120, 61, 491, 20}, 0, 0, 0, true},
     };
     return table;

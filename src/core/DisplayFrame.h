@@ -8,7 +8,7 @@ namespace vm {
 
 struct DisplayInfo {
     const char* label;  // object name of the display label
-    int number;         // names its picture file, Reference/<number>.bmp
+    int number;         // the display's number, counted as the tabs are
     int background;     // blank picture Reference/BG<background>.png
 };
 

@@ -8,6 +8,7 @@
 #include "export/StagedInstall.h"
 #include "gamefiles/Dds.h"
 #include "gamefiles/GameBitmaps.h"
+#include "gamefiles/Scenery.h"
 #include "gamemap/GameMap.h"
 #include "provinces/Definitions.h"
 #include "relief/RowBands.h"
@@ -46,7 +47,7 @@ bool createFolder(const std::string& path)
     return fs::is_directory(path, ec);
 }
 
-bool writeDescriptor(const std::string& path, const std::string& name)
+bool writeDescriptor(const std::string& path, const std::string& name, bool countries)
 {
     std::ofstream out(path, std::ios::trunc); // text mode: the platform's line ends
     if (!out)
@@ -56,12 +57,17 @@ bool writeDescriptor(const std::string& path, const std::string& name)
     out << "replace_path=\"history/states\"\n";
     // Our regions name our provinces: the base game's must not load beside them.
     out << "replace_path=\"map/strategicregions\"\n";
+    if (countries) {
+        // The base game's country histories and armies act on its own states.
+        out << "replace_path=\"history/countries\"\n";
+        out << "replace_path=\"history/units\"\n";
+    }
     out << "tags={\n";
     out << "\t\"Map\"\n";
     out << "\t\"Utilities\"\n";
     out << "}\n";
     out << "picture=\"blank_map_template_5632x2048.jpg\"\n";
-    out << "supported_version=\"1.5.*\"\n";
+    out << "supported_version=\"1.20.*\"\n";
     out.close();
     return !out.fail();
 }
@@ -206,10 +212,11 @@ std::vector<std::string> WriteMod(Workspace& ws, const std::string& mod, const s
     // A link left where the descriptor goes must not be written through. The
     // launcher lists the descriptor beside the mod; the game also wants a copy
     // inside it.
-    if (!RemovePath(descriptor) || !writeDescriptor(descriptor, name))
+    const bool countries = ws.form.checked("CheckBoxCountries");
+    if (!RemovePath(descriptor) || !writeDescriptor(descriptor, name, countries))
         failed.push_back(descriptor);
     const std::string innerDescriptor = join(mod, "descriptor.mod");
-    if (!writeDescriptor(innerDescriptor, name))
+    if (!writeDescriptor(innerDescriptor, name, countries))
         failed.push_back(innerDescriptor);
 
     const std::string map = join(mod, "map");
@@ -232,15 +239,18 @@ std::vector<std::string> WriteMod(Workspace& ws, const std::string& mod, const s
     };
     RunJobs({
         [&] {
+            // With countries the states are filled and written with the countries.
             const std::string states = join(join(mod, "history"), "states");
-            RemovePath(states);
-            if (!createFolder(states)) {
-                statesFailed.push_back(states);
-            } else {
-                const int count = WriteStates(ws, (fs::path(states) / "").string());
-                if (count > 0)
-                    statesFailed.push_back(std::to_string(count) + " of " + std::to_string(ws.StateList.size()) +
-                                           " state file(s) in " + states);
+            if (!countries) {
+                RemovePath(states);
+                if (!createFolder(states)) {
+                    statesFailed.push_back(states);
+                } else {
+                    const int count = WriteStates(ws, (fs::path(states) / "").string());
+                    if (count > 0)
+                        statesFailed.push_back(std::to_string(count) + " of " + std::to_string(ws.StateList.size()) +
+                                               " state file(s) in " + states);
+                }
             }
             file("provinces.bmp", [&](const std::string& p) { return WriteImageFile(ws.ProvinceMap, p); });
             file("definition.csv", [&](const std::string& p) { return ExportDefinitions(ws, p); });
@@ -249,17 +259,19 @@ std::vector<std::string> WriteMod(Workspace& ws, const std::string& mod, const s
             file("terrain.bmp", bitmap(WriteTerrainBmp, ws));
             file("rivers.bmp", bitmap(ws.RiverMapValid ? WriteRiverBmp : WriteBlankRiverMap, ws));
             file("cities.bmp", bitmap(WriteBlankCityMap, ws));
-            file("trees.bmp", bitmap(WriteBlankTreeMap, ws));
+            // Forests from the terrain; the blank tree map stays the tree save's.
+            file("trees.bmp", [&](const std::string& p) { return WriteTreeBmp(ws, p).ok(); });
 
-            // The user's file, when given, replaces the template's.
+            // The user's file, when given, replaces the template's; the generated
+            // one carries the city lights in its alpha.
             const std::string colourMap = join(terrain, "colormap_rgb_cityemissivemask_a.dds");
-            const bool colourWritten = colourPath.empty() ? WriteDds(ws.ColourMap, colourMap)
+            const bool colourWritten = colourPath.empty() ? WriteDds(ColourMapWithLights(ws), colourMap)
                                                           : copyReplacing(colourPath, colourMap);
             if (!colourWritten)
                 mapFailed.push_back(colourMap + (colourPath.empty() ? std::string() : " (from " + colourPath + ")"));
         },
         // What else a new map needs to load: regions, weather, buildings, supply...
-        [&] { gameFailed = WriteGameMapFiles(ws, mod); },
+        [&] { gameFailed = WriteGameMapFiles(ws, mod, countries); },
     });
     // The states came first when written one after the other.
     failed.insert(failed.begin() + (templateFailed ? 1 : 0), statesFailed.begin(), statesFailed.end());

@@ -13,9 +13,10 @@
 namespace vm {
 
 // Writes every map-dependent file into the mod folder modDir (creating the
-// folders it writes into) after the export wrote its own files. Returns the
-// paths that could not be written; empty on success.
-std::vector<std::string> WriteGameMapFiles(Workspace& ws, const std::string& modDir);
+// folders it writes into) after the export wrote its own files. With
+// countries, also the filled state files (history/states) and every file of
+// the countries. Returns the paths that could not be written; empty on success.
+std::vector<std::string> WriteGameMapFiles(Workspace& ws, const std::string& modDir, bool countries = false);
 
 namespace gamemap {
 
@@ -33,6 +34,16 @@ struct ProvinceInfo {
     cv::Point port{-1, -1};       // land: first pixel next to a sea province
     int portSea = 0;              // that sea province
     int state = -1;               // index into StateList, land only
+    int part = -1;                // land: area enclosed by water and boundary lines (with countries)
+    bool urban = false;           // land: Urban in the terrain input of the province list
+    int weight = 1000;            // land: people per pixel against plains-like land, in thousandths
+    // Coastal land, with the workspace: where the port faces (radians, 0 south,
+    // pi/2 east), a pixel of the port's sea province offshore for the
+    // floating harbour, and shore pixels for the naval headquarters and supply hub.
+    double facing = 0;
+    cv::Point offshore{-1, -1};
+    cv::Point headquarters{-1, -1};
+    cv::Point supplyHub{-1, -1};
 };
 
 struct Neighbour {
@@ -65,7 +76,9 @@ struct Model {
     bool coastal(int id) const { return prov[id].portSea != 0; }
 };
 
-Model BuildModel(const Workspace& ws);
+// parts: with countries, a label per pixel (CV_32S, 0 = a boundary line or
+// water) whose first value in each land province becomes its part.
+Model BuildModel(const Workspace& ws, const cv::Mat& parts = cv::Mat());
 
 struct Period {
     double tMin, tMax;
@@ -76,26 +89,67 @@ struct Region {
     bool naval = false;
     std::vector<int> provinces; // ascending ids
     Period weather[12];
+    const char* navalTerrain = nullptr; // sea regions: water_deep_ocean or water_shallow_sea
 };
 
 struct Railway {
     std::vector<int> provinces; // a chain of adjacent land provinces in states
+    int level = 1;              // 3 trunk line, 2 between state capitals, 1 branch
+};
+
+// A crossing by sea between two land provinces of different land masses.
+struct Strait {
+    int from, to, through;      // land, land (from < to), the sea province between
+    int distance2;              // squared pixel distance between their nearest coast pixels
+};
+
+// What a filled state file says besides its provinces.
+struct StateFill {
+    long long manpower = 0;
+    const char* category = "rural";
+    int country = -1;           // index into GameMap::countries
+    int victoryProvince = 0;    // province id
+    int victoryPoints = 0;
+    int infrastructure = 1;
+};
+
+struct Country {
+    std::string tag;            // a letter (not D) and two digits
+    std::string name, adjective, leader;
+    cv::Vec3b colour;           // blue, green, red
+    std::vector<int> states;    // indices into Model::states, ascending
+    int capital = -1;           // the state of most people (an index into Model::states)
+    cv::Point first;            // its first pixel in row order: tags follow it
+    long long manpower = 0;
+    long long pixels = 0;
+    std::vector<int> divisions; // a province of its own for each division
+    int popularity[4] = {0, 0, 0, 0}; // democratic, communism, fascism, neutrality: sum 100
+    std::vector<std::string> maleNames, femaleNames, surnames;
 };
 
 struct GameMap {
     Model model;
+    bool withCountries = false;
+    std::vector<Country> countries;    // in tag order
+    std::vector<StateFill> fill;       // per state, with countries
+    std::vector<int> majors;           // the bookmarks' majors: up to 7 countries of most people, largest first
     std::vector<Region> regions;       // region id = index + 1
     std::vector<int> regionOf;         // province id -> region index
     std::vector<int> supplyNodes;      // one province per state (0 for a state without provinces)
-    std::vector<Railway> railways;
+    std::vector<Railway> railways;     // segments between junctions
+    std::vector<Strait> straits;       // with the workspace, closest first
+    std::vector<cv::Point> openSea;    // with the workspace: grid points in sea provinces
     std::vector<std::string> stateNames;
     std::vector<std::string> regionNames;
+    std::vector<std::string> victoryNames; // per state: the name of its victory point, with countries
 };
 
-GameMap BuildGameMap(const Workspace& ws);
+// With countries: tiny states merged, countries derived, states filled.
+GameMap BuildGameMap(const Workspace& ws, bool countries = false);
 
 // Twelve monthly periods for every region, from its latitude (its mean row,
-// as if the map spanned 80 N to 60 S), the height and desert share of its land.
+// as if the map spanned 80 N to 60 S), the height, desert and inland share of
+// its land; and the naval terrain of sea regions from their depth and coasts.
 void BuildWeather(GameMap& gm);
 
 // The file contents, as written.
@@ -104,7 +158,43 @@ std::string WeatherPositionsFile(const GameMap& map);
 std::string BuildingsFile(const GameMap& map);
 std::string SupplyNodesFile(const GameMap& map);
 std::string RailwaysFile(const GameMap& map);
+std::string AdjacenciesFile(const GameMap& map);
+std::string AmbientObjectFile(const GameMap& map);
+
+// Straits join coasts at most this far apart (pixels): 16 at 5632 columns,
+// in proportion to the width, at least 4.
+int StraitDistance(int cols);
+
+// Ports, offshore points, straits and open-sea points from the province map
+// (BuildGameMap runs it; a model built without the workspace has none).
+void BuildCoast(GameMap& gm, const Workspace& ws);
+
+// atan2(y, x) from PortableAtan: the same bits on every platform.
+double PortableAtan2(double y, double x);
 std::string LocalisationFile(const GameMap& map, const std::string& language);
+
+// Countries.
+std::string StateFile(const GameMap& map, int stateIndex); // a filled state file
+std::string CountryTagsFile(const GameMap& map);
+std::string CountryFile(const GameMap& map, int country);
+std::string CountryColoursFile(const GameMap& map);
+std::string CountryHistoryFile(const GameMap& map, int country);
+std::string CharactersFile(const GameMap& map, int country);
+std::string NamesFile(const GameMap& map);
+std::string UnitsFile(const GameMap& map, int country);
+std::string BookmarkFile(const GameMap& map, int year); // 1936 or 1939
+std::string DifficultyFile(const GameMap& map);
+std::string CountryLocalisationFile(const GameMap& map, const std::string& language);
+std::string VictoryPointsLocalisationFile(const GameMap& map, const std::string& language);
+// The file name of a country's definition and history (ASCII: tag and name).
+std::string CountryFileName(const Country& c);
+// The tag of the k-th country (from 0): A01..A99, B01.., never D; empty past the last.
+std::string CountryTag(int k);
+
+// A flag as a 32-bit uncompressed TGA (bottom row first, BGRA), width x height.
+std::string FlagTga(const GameMap& map, int country, int width, int height);
+// The flag's pixels, top row first, blue, green, red.
+cv::Mat FlagImage(const GameMap& map, int country, int width, int height);
 
 // The languages the game ships, as its localisation folders name them.
 const std::vector<std::string>& GameLanguages();

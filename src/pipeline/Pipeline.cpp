@@ -88,8 +88,7 @@ std::uint64_t hashMat(const cv::Mat& m)
 
 int TabOfSlot(MapSlot slot)
 {
-    static const int tabs[kSlotCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    return tabs[static_cast<int>(slot)];
+    return static_cast<int>(slot); // one map per tab, in tab order
 }
 
 const char* TabName(int tab)
@@ -127,59 +126,44 @@ std::vector<MapSlot> ReadsOf(const std::string& handler, const Workspace& ws)
 const std::vector<StepName>& StepOrder()
 {
     static const std::vector<StepName> steps = {
-        {"land", "LandMapLoad_Pressed"},
-        {"terrain-input", "TerrainLoad_Pressed"},
-        {"province-size", "ProvSizeLoad_Pressed"},
-        {"boundary", "ButtonBoundaryMapLoad_Pressed"},
-        {"river-input", "ButtonLoadRiverMap_Pressed"},
-        {"provinces", "GenerateProvinces_Pressed"},
-        {"states", "ButtonGenerateStates_Pressed"},
-        {"height", "HeightMapGenerate_Pressed"},
-        {"colour", "ButtonGenerateColourMapTerrain_Pressed"},
-        {"rivers", "ButtonGenerateRiverMap_Pressed"},
-        {"terrain", "ButtonGenerateTerrain_Pressed"},
-        {"export", "ExportToGame_Pressed"},
+        {"land", "LandMapLoad_Pressed", true},
+        {"terrain-input", "TerrainLoad_Pressed", true},
+        {"province-size", "ProvSizeLoad_Pressed", true},
+        {"boundary", "ButtonBoundaryMapLoad_Pressed", true},
+        {"river-input", "ButtonLoadRiverMap_Pressed", false},
+        {"provinces", "GenerateProvinces_Pressed", true},
+        {"states", "ButtonGenerateStates_Pressed", true},
+        {"height", "HeightMapGenerate_Pressed", true},
+        {"colour", "ButtonGenerateColourMapTerrain_Pressed", true},
+        {"rivers", "ButtonGenerateRiverMap_Pressed", true},
+        {"terrain", "ButtonGenerateTerrain_Pressed", true},
+        {"export", "ExportToGame_Pressed", false},
     };
     return steps;
 }
 
-bool Pipeline::validNow(MapSlot slot) const
+std::pair<const cv::Mat*, bool> Pipeline::mapOf(MapSlot slot) const
 {
     const Workspace& w = ws_;
     switch (slot) {
-    case S::Land: return w.LandMapValid;
-    case S::TerrainInput: return w.TerrainInputValid;
-    case S::ProvSize: return w.ProvSizeValid;
-    case S::Boundary: return w.BoundaryValid;
-    case S::Provinces: return w.ProvinceMapValid;
-    case S::States: return w.StatesValid;
-    case S::Height: return w.HeightMapValid;
-    case S::Normal: return w.HeightMapValid && !w.NormalMap.empty();
-    case S::Colour: return w.ColourMapValid;
-    case S::Rivers: return w.RiverMapValid;
-    case S::Terrain: return w.TerrainMapValid;
+    case S::Land: return {&w.LandMap, w.LandMapValid};
+    case S::TerrainInput: return {&w.TerrainInput, w.TerrainInputValid};
+    case S::ProvSize: return {&w.ProvSizeMap, w.ProvSizeValid};
+    case S::Boundary: return {&w.BoundaryMap, w.BoundaryValid};
+    case S::Provinces: return {&w.ProvinceMap, w.ProvinceMapValid};
+    case S::States: return {&w.StateMap, w.StatesValid};
+    case S::Height: return {&w.HeightMap, w.HeightMapValid};
+    case S::Normal: return {&w.NormalMap, w.HeightMapValid && !w.NormalMap.empty()};
+    case S::Colour: return {&w.ColourMap, w.ColourMapValid};
+    case S::Rivers: return {&w.RiverMap, w.RiverMapValid};
+    case S::Terrain: return {&w.TerrainMap, w.TerrainMapValid};
     }
-    return false;
+    return {nullptr, false};
 }
 
 Pipeline::Print Pipeline::print(MapSlot slot) const
 {
-    const Workspace& w = ws_;
-    const cv::Mat* map = nullptr;
-    bool valid = false;
-    switch (slot) {
-    case S::Land: map = &w.LandMap, valid = w.LandMapValid; break;
-    case S::TerrainInput: map = &w.TerrainInput, valid = w.TerrainInputValid; break;
-    case S::ProvSize: map = &w.ProvSizeMap, valid = w.ProvSizeValid; break;
-    case S::Boundary: map = &w.BoundaryMap, valid = w.BoundaryValid; break;
-    case S::Provinces: map = &w.ProvinceMap, valid = w.ProvinceMapValid; break;
-    case S::States: map = &w.StateMap, valid = w.StatesValid; break;
-    case S::Height: map = &w.HeightMap, valid = w.HeightMapValid; break;
-    case S::Normal: map = &w.NormalMap, valid = w.HeightMapValid && !w.NormalMap.empty(); break;
-    case S::Colour: map = &w.ColourMap, valid = w.ColourMapValid; break;
-    case S::Rivers: map = &w.RiverMap, valid = w.RiverMapValid; break;
-    case S::Terrain: map = &w.TerrainMap, valid = w.TerrainMapValid; break;
-    }
+    const auto [map, valid] = mapOf(slot);
     Print p;
     p.valid = valid;
     if (valid && map) {
@@ -208,7 +192,7 @@ void Pipeline::note(const std::string& handler)
     // input was there (a map made again the same is made from today's inputs).
     bool inputsValid = !reads.empty();
     for (MapSlot r : reads)
-        inputsValid = inputsValid && validNow(r);
+        inputsValid = inputsValid && mapOf(r).second;
     for (MapSlot slot : slots) {
         const int k = static_cast<int>(slot);
         const Print now = print(slot);

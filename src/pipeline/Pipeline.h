@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vm::pipeline {
@@ -30,6 +31,7 @@ std::vector<MapSlot> ReadsOf(const std::string& handler, const Workspace& ws);
 struct StepName {
     const char* name;    // "provinces"
     const char* handler; // "GenerateProvinces_Pressed"
+    bool until;          // --until may stop after it (not the optional river input, not the export)
 };
 const std::vector<StepName>& StepOrder();
 
@@ -65,8 +67,9 @@ private:
             return valid == o.valid && hash == o.hash && rows == o.rows && cols == o.cols && type == o.type;
         }
     };
+    // The map of a slot and whether it is valid now.
+    std::pair<const cv::Mat*, bool> mapOf(MapSlot slot) const;
     Print print(MapSlot slot) const;
-    bool validNow(MapSlot slot) const;
     void note(const std::string& handler);
 
     Workspace& ws_;

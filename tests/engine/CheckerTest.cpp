@@ -61,12 +61,15 @@ void prepend(const std::string& path, const std::string& text)
 }
 
 // Drops the lines starting with start.
-void removeLinesStarting(const std::string& path, const std::string& start)
+void removeLinesStarting(const std::string& path, const std::string& start, bool firstOnly = false)
 {
     std::string out;
+    bool removed = false;
     for (const std::string& line : SplitLines(ReadFile(path)))
-        if (line.rfind(start, 0) != 0)
+        if (line.rfind(start, 0) != 0 || (firstOnly && removed))
             out += (out.empty() ? "" : "\n") + line;
+        else
+            removed = true;
     WriteBytes(path, out); // buildings.txt: no final line end
 }
 
@@ -167,6 +170,11 @@ struct Row {
     std::function<void(const std::string& mod, const ModSpec&)> files; // after writing
     std::vector<std::string> consequences; // other rules that must follow from the fault
 };
+
+void withCountries(ModSpec& spec)
+{
+    spec.countries = true;
+}
 
 std::vector<Row> brokenCopies()
 {
@@ -312,6 +320,10 @@ std::vector<Row> brokenCopies()
         {"state-air-rocket", W, nullptr, [](M m, const S&) { removeLinesStarting(m + "/map/buildings.txt", "1;air_base;"); }, {}},
         {"port-missing", E, nullptr,
          [](M m, const S&) { removeLinesStarting(m + "/map/buildings.txt", "1;naval_base_spawn;0.00;"); }, {}},
+        {"naval-rows", W, nullptr,
+         [](M m, const S&) { removeLinesStarting(m + "/map/buildings.txt", "1;naval_headquarters;", true); }, {}},
+        {"naval-rows", W, nullptr,
+         [](M m, const S&) { removeLinesStarting(m + "/map/buildings.txt", "1;floating_harbor;", true); }, {}},
         // weather positions, supply
         {"weatherpositions-missing", E, nullptr, [](M m, const S&) { removeFile(m + "/map/weatherpositions.txt"); }, {}},
         {"weatherpositions-row", W, nullptr,
@@ -335,7 +347,14 @@ std::vector<Row> brokenCopies()
          [](M m, const S&) { replaceIn(m + "/map/adjacencies.csv", "-1;-1;;", "9999;33;sea;-1;-1;-1;-1;-1;;\n-1;-1;;"); },
          {}},
         {"adjacency-rule", W, nullptr,
-         [](M m, const S&) { replaceIn(m + "/map/adjacencies.csv", "-1;-1;;", "33;34;sea;-1;-1;-1;-1;-1;Nope;x\n-1;-1;;"); },
+         [](M m, const S&) { replaceIn(m + "/map/adjacencies.csv", "-1;-1;;", "33;35;sea;-1;-1;-1;-1;-1;Nope;x\n-1;-1;;"); },
+         {}},
+        // a strait between provinces that border each other, and one across a sea beside neither end
+        {"strait-row", W, nullptr,
+         [](M m, const S&) { replaceIn(m + "/map/adjacencies.csv", "-1;-1;;", "33;34;sea;17;-1;-1;-1;-1;;\n-1;-1;;"); },
+         {}},
+        {"strait-row", W, nullptr,
+         [](M m, const S&) { replaceIn(m + "/map/adjacencies.csv", "-1;-1;;", "33;35;sea;1;-1;-1;-1;-1;;\n-1;-1;;"); },
          {}},
         {"adjacency-rules-missing", W, nullptr, [](M m, const S&) { removeFile(m + "/map/adjacency_rules.txt"); }, {}},
         {"adjacency-rules-bom", W, nullptr, [](M m, const S&) { WriteBytes(m + "/map/adjacency_rules.txt", kBom); }, {}},
@@ -390,6 +409,8 @@ std::vector<Row> brokenCopies()
          [](M m, const S&) { WriteBytes(m + "/map/trees.bmp", BmpBytes(cv::Mat(64, 128, CV_8UC1, cv::Scalar(0)))); }, {}},
         {"trees-format", E, nullptr,
          [](M m, const S&) { WriteBytes(m + "/map/trees.bmp", BmpBytes(cv::Mat(75, 150, CV_8UC3, cv::Scalar(0)))); }, {}},
+        {"trees-index", W, nullptr,
+         [](M m, const S&) { WriteBytes(m + "/map/trees.bmp", BmpBytes(cv::Mat(75, 150, CV_8UC1, cv::Scalar(7)))); }, {}},
         {"normal-format", W, nullptr,
          [](M m, const S& s) {
              WriteBytes(m + "/map/world_normal.bmp", BmpBytes(cv::Mat(s.provinces.rows, s.provinces.cols, CV_8UC3, cv::Scalar(0))));
@@ -426,15 +447,74 @@ std::vector<Row> brokenCopies()
          [](M m, const S& s) { WriteBytes(m + "/map/terrain/colormap_rgb_cityemissivemask_a.dds", colourMapDds(s.heightmap, true)); },
          {}},
         {"colormap-water", W, nullptr, [](M m, const S&) { removeFile(m + "/map/terrain/colormap_water_1.dds"); }, {}},
+        // countries (a mod with two of its own: A01 states 1-12, A02 states 13-24)
+        {"country-replace-path", E, withCountries,
+         [](M m, const S&) { replaceIn(outer(m), "replace_path=\"history/units\"\n", ""); }, {}},
+        {"country-tag", E, withCountries,
+         [](M m, const S&) { append(m + "/common/country_tags/01_northmark_countries.txt", "D01 = \"countries/Northland.txt\"\n"); },
+         {}},
+        {"country-tag", E, withCountries,
+         [](M m, const S&) {
+             fs::rename(m + "/common/country_tags/01_northmark_countries.txt", m + "/common/country_tags/zz_mine.txt");
+         },
+         {}},
+        {"country-file", E, withCountries, [](M m, const S&) { removeFile(m + "/common/countries/Southland.txt"); }, {}},
+        {"state-owner", E, withCountries, [](M m, const S&) { removeLines(state(m, 2), "\towner=A01"); }, {}},
+        {"owner-undefined", E, withCountries, [](M m, const S&) { replaceIn(state(m, 1), "add_core_of=A01", "add_core_of=B07"); },
+         {}},
+        {"country-history", E, withCountries,
+         [](M m, const S&) { replaceIn(m + "/history/countries/A02 - Southland.txt", "capital = 13", "capital = 1"); }, {}},
+        {"country-history", E, withCountries,
+         [](M m, const S&) { removeFile(m + "/history/countries/A02 - Southland.txt"); }, {}},
+        {"victory-point", E, withCountries,
+         [](M m, const S&) { replaceIn(state(m, 1), "victory_points={ 33 5 }", "victory_points={ 999 5 }"); },
+         {"country-localisation"}}, // VICTORY_POINTS_999 has no name either
+        {"victory-point", W, withCountries,
+         [](M m, const S&) { replaceIn(state(m, 1), "victory_points={ 33 5 }", "victory_points={ 49 5 }"); }, {}},
+        {"division-location", E, withCountries,
+         [](M m, const S&) { replaceIn(m + "/history/units/A01_1936.txt", "location = 33", "location = 125"); }, {}},
+        {"bookmark-base", E, withCountries,
+         [](M m, const S&) { replaceIn(m + "/common/bookmarks/the_gathering_storm.txt", "\t\tA02 = {", "\t\tB09 = {"); }, {}},
+        {"bookmark-base", E, withCountries,
+         [](M m, const S&) { fs::rename(m + "/common/bookmarks/blitzkrieg.txt", m + "/common/bookmarks/1939.txt"); }, {}},
+        {"tutorial-base", E, withCountries, [](M m, const S&) { removeFile(m + "/tutorial/tutorial.txt"); }, {}},
+        {"state-category-unknown", W, withCountries,
+         [](M m, const S&) { replaceIn(state(m, 1), "state_category=rural", "state_category=village"); }, {}},
+        {"country-politics", W, withCountries,
+         [](M m, const S&) { replaceIn(m + "/history/countries/A01 - Northland.txt", "neutrality = 60", "neutrality = 50"); }, {}},
+        {"country-politics", W, withCountries,
+         [](M m, const S&) { replaceIn(m + "/common/characters/A01.txt", "despotism", "neutrality"); }, {}},
+        {"country-flag", W, withCountries, [](M m, const S&) { removeFile(m + "/gfx/flags/small/A01.tga"); }, {}},
+        {"country-flag", W, withCountries,
+         [](M m, const S&) { WriteBytes(m + "/gfx/flags/A01.tga", ReadFile(m + "/gfx/flags/medium/A01.tga")); }, {}},
+        {"country-names", W, withCountries,
+         [](M m, const S&) { replaceIn(m + "/common/names/northmark_names.txt", "A02 = {", "B02 = {"); }, {}},
+        {"country-localisation", W, withCountries,
+         [](M m, const S&) {
+             replaceIn(m + "/localisation/english/northmark_countries_l_english.yml", " A01_ADJ:0 \"Northlandic\"\n", "");
+         },
+         {}},
+        {"bookmark-form", W, withCountries,
+         [](M m, const S&) {
+             replaceIn(m + "/common/bookmarks/blitzkrieg.txt", "ideology = neutrality", "minor = yes");
+         },
+         {}},
+        {"difficulty-base", W, withCountries,
+         [](M m, const S&) { removeFile(m + "/common/difficulty_settings/00_difficulty.txt"); }, {}},
     };
 }
 
 TEST(Checker, CleanModHasNoFinding)
 {
-    ScratchDir dir;
-    const std::string mod = WriteMod(MakeBrickMod(), dir.file(""));
-    const std::vector<Finding> findings = CheckMod(mod);
-    EXPECT_TRUE(findings.empty()) << describe(findings);
+    // The map alone, and with countries of its own.
+    for (const bool countries : {false, true}) {
+        ScratchDir dir;
+        ModSpec spec = MakeBrickMod();
+        spec.countries = countries;
+        const std::string mod = WriteMod(spec, dir.file(""));
+        const std::vector<Finding> findings = CheckMod(mod);
+        EXPECT_TRUE(findings.empty()) << (countries ? "with countries:\n" : "") << describe(findings);
+    }
 }
 
 TEST(Checker, EachBrokenRuleGivesExactlyItsFinding)

@@ -106,6 +106,25 @@ protected:
     test::ScratchDir dir;
 };
 
+TEST_F(ExportTest, CountriesSwitchedOffLeaveTheStatesBlankAndWriteNoCountry)
+{
+    for (const bool countries : {true, false}) {
+        SCOPED_TRACE(countries ? "countries" : "no countries");
+        ws.form.setChecked("CheckBoxCountries", countries);
+        ui.answers = {true}; // replace the previous export
+        ASSERT_TRUE(ExportToGame(ws));
+        const std::string descriptor = test::ReadFile(mod("/descriptor.mod"));
+        EXPECT_EQ(descriptor.find("replace_path=\"history/countries\"\nreplace_path=\"history/units\"\n") !=
+                      std::string::npos,
+                  countries);
+        const std::string state = test::ReadFile(mod("/history/states/1-State_1.txt"));
+        EXPECT_EQ(state.find("\tmanpower=0\n") != std::string::npos, !countries) << state;
+        EXPECT_EQ(state.find("\t\towner=A01\n") != std::string::npos, countries) << state;
+        for (const char* folder : {"/common", "/gfx", "/history/countries", "/history/units", "/tutorial"})
+            EXPECT_EQ(fs::exists(mod(folder)), countries) << folder;
+    }
+}
+
 TEST_F(ExportTest, WritesTheModAndItsDescriptor)
 {
     ASSERT_TRUE(ExportToGame(ws));
@@ -121,9 +140,10 @@ TEST_F(ExportTest, WritesTheModAndItsDescriptor)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "name=\"Northmark\"\npath=\"mod/Northmark\"\nreplace_path=\"history/states\"\n"
-                          "replace_path=\"map/strategicregions\"\ntags={\n"
+                          "replace_path=\"map/strategicregions\"\nreplace_path=\"history/countries\"\n"
+                          "replace_path=\"history/units\"\ntags={\n"
                           "\t\"Map\"\n\t\"Utilities\"\n}\npicture=\"blank_map_template_5632x2048.jpg\"\n"
-                          "supported_version=\"1.5.*\"\n");
+                          "supported_version=\"1.20.*\"\n");
 
     EXPECT_EQ(test::ReadFile(mod("/descriptor.mod")), test::ReadFile(dir.file("mod/Northmark.mod")));
     for (const char* f : {"/blank_map_template_5632x2048.jpg", "/map/buildings.txt", "/map/strategicregions/1-Region_1.txt", "/map/provinces.bmp", "/map/definition.csv",
@@ -144,8 +164,9 @@ TEST_F(ExportTest, WritesTheModAndItsDescriptor)
                                        {108, 0x1000}, {112, 0}};
     for (const auto& field : header)
         EXPECT_EQ(u32(dds, field[0]), field[1]) << "offset " << field[0];
-    EXPECT_EQ(dds.substr(128 + 4, 4), std::string("\x0A\x14\x1E\x28", 4));
-    EXPECT_EQ(dds.substr(128, 4), std::string("\x01\x02\x03\x04", 4));
+    // The colours as they were; the alpha is the city lights, none without urban terrain.
+    EXPECT_EQ(dds.substr(128 + 4, 4), std::string("\x0A\x14\x1E\x00", 4));
+    EXPECT_EQ(dds.substr(128, 4), std::string("\x01\x02\x03\x00", 4));
 }
 
 // The checks in their order; each stops before anything is written.

@@ -3,6 +3,7 @@
 #include "core/Workspace.h"
 #include "gamefiles/GameBitmaps.h"
 #include "gamefiles/GameFiles.h"
+#include "gamefiles/Scenery.h"
 #include "imaging/Palettes.h"
 #include "support/FakeUserInterface.h"
 #include "support/ScratchDir.h"
@@ -313,6 +314,72 @@ TEST_F(GameBitmapsTest, SaveButtons)
     EXPECT_EQ(ws.GlobalPath, dir.file(""));
     EXPECT_EQ(ui.dialogs.back().caption, "Save");
     EXPECT_EQ(ui.dialogs.back().filter, "24-bit Bitmap (*.bmp)");
+}
+
+
+// A 256 x 128 land map with sea left of column 32; the terrain input plains
+// with forest over columns 32-127 and jungle over 128-191.
+void sceneryWorld(Workspace& ws)
+{
+    ws.LandMap = cv::Mat(128, 256, CV_8UC3, cv::Scalar(colour::Land));
+    ws.LandMap(cv::Rect(0, 0, 32, 128)).setTo(cv::Scalar(colour::Sea));
+    ws.TerrainInput = cv::Mat(128, 256, CV_8UC3, cv::Scalar(colour::Plains));
+    ws.TerrainInput(cv::Rect(0, 0, 32, 128)).setTo(cv::Scalar(colour::Ocean));
+    ws.TerrainInput(cv::Rect(32, 0, 96, 128)).setTo(cv::Scalar(colour::Forest));
+    ws.TerrainInput(cv::Rect(128, 0, 64, 128)).setTo(cv::Scalar(colour::Jungle));
+}
+
+TEST(TreeMap, ForestAndJungleAwayFromWaterInTheGamesPalette)
+{
+    test::FakeUserInterface ui;
+    Workspace ws(ui);
+    sceneryWorld(ws);
+    const cv::Mat trees = TreeMap(ws);
+    ASSERT_EQ(trees.size(), cv::Size(75, 37));
+    // Tree column tx covers map columns tx * 256 / 75 up to the next one.
+    auto column = [](int x) {
+        int tx = 0;
+        while ((tx + 1) * 256 / 75 <= x)
+            ++tx;
+        return tx;
+    };
+    // The cell of column 33 holds a pixel 2 from the sea; the next one's nearest is 3 away.
+    struct Case {
+        int mapX;
+        unsigned char index;
+    } cases[] = {{8, 0}, {33, 0}, {34, TreeDenseForest}, {40, TreeDenseForest}, {100, TreeDenseForest},
+                 {150, TreeDenseJungle}, {220, 0}};
+    for (const Case& c : cases)
+        for (int y : {0, 18, 36})
+            EXPECT_EQ(trees.at<uchar>(y, column(c.mapX)), c.index) << c.mapX << " " << y;
+    // A cell of forest and plains: sparse when a quarter to a half is forest.
+    ws.TerrainInput(cv::Rect(200, 0, 1, 128)).setTo(cv::Scalar(colour::Forest));
+    EXPECT_EQ(TreeMap(ws).at<uchar>(10, column(200)), TreeSparseForest);
+
+    test::ScratchDir dir;
+    ASSERT_TRUE(WriteTreeBmp(ws, dir.file("trees.bmp")).ok());
+    const std::string bytes = test::ReadFile(dir.file("trees.bmp"));
+    ASSERT_EQ(bytes.size(), 1078u + 76u * 37u); // rows padded to 4 bytes
+    EXPECT_EQ(bytes.substr(54 + 4 * 6, 3), std::string("\x18\x78\x2F", 3)); // (47,120,24) as blue, green, red
+    EXPECT_EQ(bytes.substr(54 + 4 * 29, 3), std::string("\x8A\x00\x58", 3));
+    EXPECT_EQ(static_cast<unsigned char>(bytes[1078 + 76 * 36 + column(100)]), TreeDenseForest); // top row last
+}
+
+TEST(CityLights, BrightOnUrbanFadingOverFourTexels)
+{
+    test::FakeUserInterface ui;
+    Workspace ws(ui);
+    sceneryWorld(ws);
+    ws.TerrainInput(cv::Rect(100, 50, 2, 2)).setTo(cv::Scalar(colour::Urban));
+    ws.ColourMap = cv::Mat(64, 128, CV_8UC4, cv::Scalar(10, 20, 30, 1));
+    const cv::Mat lit = ColourMapWithLights(ws);
+    ASSERT_EQ(lit.type(), CV_8UC4);
+    const int alpha[] = {255, 191, 127, 63, 0, 0};
+    for (int d = 0; d < 6; ++d) {
+        EXPECT_EQ(lit.at<cv::Vec4b>(25, 50 + d)[3], alpha[d]) << d;
+        EXPECT_EQ(lit.at<cv::Vec4b>(25 - d, 50 - d)[3], alpha[d]) << d;
+    }
+    EXPECT_EQ(lit.at<cv::Vec4b>(25, 50), cv::Vec4b(10, 20, 30, 255)); // colours unchanged
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "core/Workspace.h"
 #include "gamemap/GameMap.h"
+#include "gamemap/Internal.h"
 #include "imaging/Masks.h"
 #include "imaging/Palettes.h"
 #include "provinces/Definitions.h"
 #include "provinces/Provinces.h"
 #include "states/States.h"
 #include "support/FakeUserInterface.h"
+#include "support/ArtWorld.h"
 #include "support/GameMapReference.h"
 #include "support/ScratchDir.h"
 #include "support/SmallWorld.h"
@@ -15,6 +17,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -406,59 +409,6 @@ TEST(GameMapWeather, TwelvePeriodsCoverTheYearWithSensibleValues)
     }
 }
 
-// Art worlds: one character per scale x scale block; upper case land
-// provinces, lower case sea provinces, digits lakes; '#' marks desert land.
-void artWorld(Workspace& ws, const std::vector<std::string>& art, const std::vector<std::string>& states, int scale,
-              const std::string& desert = "")
-{
-    std::map<char, cv::Vec3b> colourOf;
-    ws.LandProvinces.clear();
-    ws.SeaProvinces.clear();
-    ws.LakeProvinces.clear();
-    std::set<char> seen;
-    for (const std::string& row : art)
-        seen.insert(row.begin(), row.end());
-    int k = 0;
-    for (char ch : seen) {
-        Prov p;
-        p.Colour = test::ProvinceColour(k++);
-        colourOf[ch] = p.Colour;
-        (std::isupper(static_cast<unsigned char>(ch)) ? ws.LandProvinces
-         : std::islower(static_cast<unsigned char>(ch)) ? ws.SeaProvinces
-                                                        : ws.LakeProvinces)
-            .push_back(p);
-    }
-    const int rows = static_cast<int>(art.size()) * scale, cols = static_cast<int>(art[0].size()) * scale;
-    ws.ProvinceMap = cv::Mat(rows, cols, CV_8UC3);
-    ws.LandMap = cv::Mat(rows, cols, CV_8UC3);
-    ws.TerrainInput = cv::Mat(rows, cols, CV_8UC3);
-    ws.HeightMap = cv::Mat(rows, cols, CV_8UC1);
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < cols; ++x) {
-            const char ch = art[y / scale][x / scale];
-            const bool land = std::isupper(static_cast<unsigned char>(ch));
-            ws.ProvinceMap.at<cv::Vec3b>(y, x) = colourOf[ch];
-            ws.LandMap.at<cv::Vec3b>(y, x) =
-                land ? colour::Land : std::islower(static_cast<unsigned char>(ch)) ? colour::Sea : colour::Lake;
-            ws.TerrainInput.at<cv::Vec3b>(y, x) =
-                desert.find(ch) != std::string::npos ? colour::Desert : land ? colour::Plains : colour::Ocean;
-            ws.HeightMap.at<uchar>(y, x) = land ? 120 : 89;
-        }
-    // Land ids follow the letters' order.
-    std::vector<char> letters;
-    for (char ch : seen)
-        if (std::isupper(static_cast<unsigned char>(ch)))
-            letters.push_back(ch);
-    ws.StateList.clear();
-    for (const std::string& s : states) {
-        State state;
-        for (char ch : s)
-            state.Provinces.push_back(static_cast<int>(std::find(letters.begin(), letters.end(), ch) - letters.begin()));
-        ws.StateList.push_back(state);
-    }
-    ws.LandMapValid = ws.ProvinceMapValid = ws.StatesValid = ws.HeightMapValid = ws.TerrainInputValid = true;
-}
-
 TEST(GameMapWeather, SeasonsFollowTheHemisphereAndTheLand)
 {
     // A desert strip in the far north, a sea between, land in the far south.
@@ -467,7 +417,7 @@ TEST(GameMapWeather, SeasonsFollowTheHemisphereAndTheLand)
     art[14] = art[13] = "EEEEFFFFGGGGHHHH";
     test::FakeUserInterface ui;
     Workspace ws(ui);
-    artWorld(ws, art, {"A", "B", "C", "D", "E", "F", "G", "H"}, 8, "ABCD");
+    test::ArtWorld(ws, art, {"A", "B", "C", "D", "E", "F", "G", "H"}, 8, "ABCD");
     const gamemap::GameMap gm = gamemap::BuildGameMap(ws);
     const gamemap::Region* north = nullptr;
     const gamemap::Region* south = nullptr;
@@ -510,7 +460,7 @@ TEST(GameMapRegions, ArchipelagoGetsItsOwnRegionALoneIslandJoinsTheMainland)
         std::replace(row.begin(), row.end(), 'x', 'a');
     test::FakeUserInterface ui;
     Workspace ws(ui);
-    artWorld(ws, art, {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M"}, 8);
+    test::ArtWorld(ws, art, {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M"}, 8);
     const gamemap::GameMap gm = gamemap::BuildGameMap(ws);
     std::vector<std::vector<int>> land;
     for (const gamemap::Region& r : gm.regions)
@@ -535,7 +485,16 @@ TEST(GameMapBuildings, RowsInsideTheirProvincesWithTheRightCounts)
             const std::vector<std::string> f = split(line, ';');
             ASSERT_EQ(f.size(), 7u) << line;
             const int state = std::stoi(f[0]);
-            const int id = mod->at(std::stod(f[2]), std::stod(f[4]));
+            const int at = mod->at(std::stod(f[2]), std::stod(f[4]));
+            if (f[1] == "floating_harbor") {
+                // Offshore in the sea beside the land province it names.
+                const int land = std::stoi(f[6]);
+                EXPECT_TRUE(mod->isSea(at) && mod->touches(at, land)) << c->name << ": " << line;
+                EXPECT_EQ(stateOf[land], state) << c->name << ": " << line;
+                ++perProvince[{land, f[1]}];
+                continue;
+            }
+            const int id = at;
             ASSERT_TRUE(mod->isLand(id)) << c->name << ": not over land: " << line;
             EXPECT_EQ(stateOf[id], state) << c->name << ": in another state: " << line;
             ++perState[{state, f[1]}];
@@ -570,10 +529,18 @@ TEST(GameMapBuildings, RowsInsideTheirProvincesWithTheRightCounts)
             coastal += byTheSea;
             for (const char* b : {"bunker", "supply_node", "special_project_facility_spawn"})
                 EXPECT_EQ((perProvince[{id, b}]), 1) << c->name << " province " << id << " " << b;
-            for (const char* b : {"naval_base_spawn", "coastal_bunker"})
+            for (const char* b : {"naval_base_spawn", "coastal_bunker", "naval_headquarters", "naval_supply_hub",
+                                  "floating_harbor"})
                 EXPECT_EQ((perProvince[{id, b}]), byTheSea ? 1 : 0) << c->name << " province " << id << " " << b;
         }
         EXPECT_GT(coastal, 0) << c->name;
+        int coastalStates = 0, dockyards = 0;
+        for (std::size_t s = 1; s <= mod->states.size(); ++s) {
+            coastalStates += perState[{static_cast<int>(s), "naval_base_spawn"}] > 0;
+            dockyards += perState[{static_cast<int>(s), "dockyard"}];
+            EXPECT_LE((perState[{static_cast<int>(s), "dockyard"}]), 1) << c->name << " state " << s;
+        }
+        EXPECT_EQ(dockyards, coastalStates) << c->name;
     }
 }
 
@@ -608,7 +575,7 @@ TEST(GameMapSupply, NodePerStateAndRailwaysOfAdjacentStateProvinces)
         for (const std::string& line : railways) {
             const std::vector<int> f = numbers(line);
             ASSERT_GE(f.size(), 4u) << line;
-            EXPECT_EQ(f[0], 1);
+            EXPECT_TRUE(f[0] >= 1 && f[0] <= 3) << line;
             EXPECT_EQ(f[1], static_cast<int>(f.size()) - 2) << line;
             for (std::size_t i = 2; i < f.size(); ++i) {
                 ASSERT_TRUE(stateOf.count(f[i])) << c->name << ": railway off the states: " << line;
@@ -625,6 +592,29 @@ TEST(GameMapSupply, NodePerStateAndRailwaysOfAdjacentStateProvinces)
                     EXPECT_EQ(find(static_cast<int>(a)), find(static_cast<int>(b))) << c->name << " states " << a << " " << b;
                 }
     }
+}
+
+// A ring of states around an inland sea: the spanning tree leaves one link
+// out, which closes the loop; the hubs' line is a trunk, the rest level 2.
+TEST(GameMapSupply, ARingOfStatesIsClosedIntoALoopWithTrunkAndRegionalLines)
+{
+    const std::vector<std::string> art = {"bABCDEb", "bPaaaFb", "bOaaaGb", "bNaaaHb", "bMLKJIb"};
+    std::vector<std::string> states;
+    for (char ch = 'A'; ch <= 'P'; ++ch)
+        states.push_back(std::string(1, ch));
+    test::FakeUserInterface ui;
+    Workspace ws(ui);
+    test::ArtWorld(ws, art, states, 8);
+    const gamemap::GameMap gm = gamemap::BuildGameMap(ws);
+    std::set<std::pair<int, int>> edges;
+    std::set<int> levels;
+    for (const gamemap::Railway& r : gm.railways) {
+        levels.insert(r.level);
+        for (std::size_t i = 1; i < r.provinces.size(); ++i)
+            edges.insert(std::minmax(r.provinces[i - 1], r.provinces[i]));
+    }
+    EXPECT_EQ(edges.size(), 16u); // every link of the ring, the loop closed
+    EXPECT_EQ(levels, (std::set<int>{2, 3}));
 }
 
 TEST(GameMapFiles, PositionsLocalisationAndFixedFiles)
@@ -670,10 +660,15 @@ TEST(GameMapFiles, PositionsLocalisationAndFixedFiles)
             << name;
     }
 
-    EXPECT_EQ(mod.read("map/adjacencies.csv"),
-              "From;To;Type;Through;start_x;start_y;stop_x;stop_y;adjacency_rule_name;Comment\n"
-              "-1;-1;;-1;-1;-1;-1;-1;-1\n");
-    for (const char* empty : {"map/adjacency_rules.txt", "map/unitstacks.txt", "map/ambient_object.txt"}) {
+    const std::string adjacencies = mod.read("map/adjacencies.csv");
+    EXPECT_EQ(adjacencies.rfind("From;To;Type;Through;start_x;start_y;stop_x;stop_y;adjacency_rule_name;Comment\n", 0), 0u);
+    EXPECT_EQ(adjacencies.substr(adjacencies.size() - 25), "-1;-1;;-1;-1;-1;-1;-1;-1\n");
+    const std::string ambient = mod.read("map/ambient_object.txt");
+    EXPECT_NE(ambient.find("type=\"map_frame_top\"\n\tposition={ " +
+                           gamemap::Fixed(mod.cols / 2.0, 2) + " 0.00 " + gamemap::Fixed(mod.rows + 142.0, 2) + " }"),
+              std::string::npos)
+        << ambient;
+    for (const char* empty : {"map/adjacency_rules.txt", "map/unitstacks.txt"}) {
         EXPECT_TRUE(fs::exists(mod.dir.file(empty))) << empty;
         EXPECT_EQ(mod.read(empty), "") << empty;
     }
@@ -707,7 +702,7 @@ TEST(GameMapFiles, WaterDarkerWhenDeeperAndNoFramesAtFullHeight)
     art[10] = "aAAa";
     test::FakeUserInterface ui;
     Workspace ws(ui);
-    artWorld(ws, art, {"A"}, 64);
+    test::ArtWorld(ws, art, {"A"}, 64);
     test::ScratchDir dir;
     EXPECT_TRUE(WriteGameMapFiles(ws, dir.file("")).empty());
     EXPECT_FALSE(fs::exists(dir.file("map/ambient_object.txt")));
@@ -748,7 +743,7 @@ TEST(GameMapFiles, UnwritableFolderIsReported)
 {
     test::FakeUserInterface ui;
     Workspace ws(ui);
-    artWorld(ws, {"aaaa", "aAAa", "aaaa", "aaaa"}, {"A"}, 16);
+    test::ArtWorld(ws, {"aaaa", "aAAa", "aaaa", "aaaa"}, {"A"}, 16);
     test::ScratchDir dir;
     std::ofstream(dir.file("file")) << "x";
     const std::vector<std::string> failed = WriteGameMapFiles(ws, dir.file("file"));
@@ -819,7 +814,7 @@ TEST(RemoveVanishedProvinces, RecordsWithoutPixelsLeaveTheListsAndTheDefinitions
     test::FakeUserInterface ui;
     Workspace ws(ui);
     // Land K gone (its one pixel was taken), sea S2 gone; the rest keep their order.
-    artWorld(ws, {"AB", "ab"}, {}, 4);
+    test::ArtWorld(ws, {"AB", "ab"}, {}, 4);
     Prov gone;
     gone.Colour = cv::Vec3b(1, 2, 3);
     ws.LandProvinces.insert(ws.LandProvinces.begin() + 1, gone);
@@ -838,6 +833,70 @@ TEST(RemoveVanishedProvinces, RecordsWithoutPixelsLeaveTheListsAndTheDefinitions
     EXPECT_EQ(text.find(";3;2;1;"), std::string::npos);
     EXPECT_EQ(text.find(";6;5;4;"), std::string::npos);
     EXPECT_EQ(RemoveVanishedProvinces(ws), 0);
+}
+
+// An island one cell off the mainland gets a strait, one far off none; an
+// island of two provinces beside the coast one row, not two; every port
+// carries its naval rows, and its state a dockyard.
+TEST(GameMapCoast, StraitsToNearIslandsAndNavalRowsAtEveryPort)
+{
+    std::vector<std::string> art(8, std::string(32, 'a'));
+    for (int y = 1; y < 7; ++y)
+        art[y].replace(2, 4, "AAAA");
+    art[3][7] = 'B'; // one cell of sea between: 3 pixels apart
+    art[4][7] = 'E'; // the same island as B
+    art[3][20] = 'C'; // far off
+    art[5][0] = 'D'; // one cell off the other side
+    test::FakeUserInterface ui;
+    Workspace ws(ui);
+    test::ArtWorld(ws, art, {"A", "B", "C", "D", "E"}, 2);
+    const gamemap::GameMap gm = gamemap::BuildGameMap(ws);
+    ASSERT_EQ(gm.straits.size(), 2u);
+    const int sea = 6;
+    EXPECT_EQ(gm.model.prov[sea].type, gamemap::ProvType::Sea);
+    EXPECT_EQ(gamemap::AdjacenciesFile(gm),
+              "From;To;Type;Through;start_x;start_y;stop_x;stop_y;adjacency_rule_name;Comment\n"
+              "1;2;sea;6;-1;-1;-1;-1;;strait\n"
+              "1;4;sea;6;-1;-1;-1;-1;;strait\n"
+              "-1;-1;;-1;-1;-1;-1;-1;-1\n");
+
+    const std::string buildings = gamemap::BuildingsFile(gm);
+    for (int id = 1; id <= 5; ++id) {
+        const gamemap::ProvinceInfo& p = gm.model.prov[id];
+        ASSERT_EQ(p.portSea, sea) << id;
+        EXPECT_EQ(ws.ProvinceMap.at<cv::Vec3b>(p.offshore), ws.SeaProvinces[0].Colour) << id;
+        for (const char* type : {";naval_headquarters;", ";naval_supply_hub;"})
+            EXPECT_NE(buildings.find(type), std::string::npos) << type;
+        EXPECT_NE(buildings.find(";floating_harbor;" + gamemap::detail::coordinates(gm.model, p.offshore, true) + ";" +
+                                 gamemap::Fixed(p.facing, 2) + ";" + std::to_string(id)),
+                  std::string::npos)
+            << id;
+    }
+    std::size_t dockyards = 0;
+    for (std::size_t at = buildings.find(";dockyard;"); at != std::string::npos; at = buildings.find(";dockyard;", at + 1))
+        ++dockyards;
+    EXPECT_EQ(dockyards, gm.model.states.size());
+}
+
+// Facing: a port with the sea to its south faces south (0), to its north north (pi).
+TEST(GameMapCoast, PortsFaceTheirSea)
+{
+    struct Case {
+        std::vector<std::string> art;
+        double facing;
+    };
+    const double pi = 3.14159265358979323846;
+    const std::vector<Case> cases = {
+        {{"aaaaaaaa", "aaaaaaaa", "AAAAAAAA", "AAAAAAAA"}, pi},
+        {{"AAAAAAAA", "AAAAAAAA", "aaaaaaaa", "aaaaaaaa"}, 0},
+    };
+    for (const Case& c : cases) {
+        test::FakeUserInterface ui;
+        Workspace ws(ui);
+        test::ArtWorld(ws, c.art, {"A"}, 16);
+        const gamemap::GameMap gm = gamemap::BuildGameMap(ws);
+        EXPECT_NEAR(std::fabs(gm.model.prov[1].facing), c.facing, 0.3) << c.art[0];
+    }
 }
 
 } // namespace

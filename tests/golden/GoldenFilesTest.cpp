@@ -89,6 +89,7 @@ std::vector<GoldenWorld> Worlds()
         {"SampleWorld",
          [](const test::ScratchDir& dir) {
              return std::vector<std::string>{"--terrain-input", ReferencePath("Samples/terrain_input.png"),
+                                             "--set", "CheckBoxCountries=0",
                                              "--export", "Golden", "--mod-dir", dir.file("out/mod")};
          },
          {
@@ -96,7 +97,28 @@ std::vector<GoldenWorld> Worlds()
             {"definition.csv", "58de80e6ab47c1ac67571eaf826188f0b84a20153259d8369164324fb285101b"},
             {"heightmap.bmp", "1111d776357ff2f94402b616b8b272dc02a43e6afd2d9bf81842cbe8fc49dce7"},
             {"land.bmp", "ff7d3001b63ed72715fb2f00d9a69d5ee26f22a8aa748aa6b5b9c010287e8017"},
-            {"mod", "1c78908e2350d05647cc82e374f7b313f9c00707d55a51e14920d372fe682520"},
+            {"mod", "f6d383fe52d88041da5a725272d0400024ab8be2cc36348338f2c2bf0e4e88d5"},
+            {"province_size.bmp", "7402cfefac8a4ba79d201a13a0038a5fa8f1efb66a9f30f14f4642c3026b74c3"},
+            {"provinces.bmp", "0c99d37847f07919fe4d520b6e7b54ec28ddea2062a1415c28d11e21dc371178"},
+            {"rivers.bmp", "f07275f79913ef9948a472a1b0341e9c77557f6fc1b46fd8976e7f6dbb9fecac"},
+            {"states", "faf972f88849df9df0d6c405cc59d82fe09a1ebb3a7f7e7b6fb8240045a7a762"},
+            {"terrain.bmp", "2d6f3c013696ba6ba387536283d1683a9774716ebe623c3ff8d1ee4b430b912a"},
+            {"terrain_input.bmp", "bff8154639c6530bd8e6c6ed57ef02f9e66701459d4ca4a392f85f302547a8a2"},
+            {"world_normal.bmp", "9c4984036636ab6f1fac585a7fed8296bea30a4fbe934b11d6485f02b8114e72"},
+         }},
+        // The sample world exported with its countries: filled states, the
+        // country files, flags and localisation.
+        {"SampleWorldCountries",
+         [](const test::ScratchDir& dir) {
+             return std::vector<std::string>{"--terrain-input", ReferencePath("Samples/terrain_input.png"),
+                                             "--export", "Golden", "--mod-dir", dir.file("out/mod")};
+         },
+         {
+            {"colourmap.bmp", "6c43783e173921c8492044f5af279d5a0a92656aef7df431535f72c25238d476"},
+            {"definition.csv", "58de80e6ab47c1ac67571eaf826188f0b84a20153259d8369164324fb285101b"},
+            {"heightmap.bmp", "1111d776357ff2f94402b616b8b272dc02a43e6afd2d9bf81842cbe8fc49dce7"},
+            {"land.bmp", "ff7d3001b63ed72715fb2f00d9a69d5ee26f22a8aa748aa6b5b9c010287e8017"},
+            {"mod", "25678a554f99a011b06bb830f5ea27d86cbcf64ef0ebc7ee940dd39b372fa486"},
             {"province_size.bmp", "7402cfefac8a4ba79d201a13a0038a5fa8f1efb66a9f30f14f4642c3026b74c3"},
             {"provinces.bmp", "0c99d37847f07919fe4d520b6e7b54ec28ddea2062a1415c28d11e21dc371178"},
             {"rivers.bmp", "f07275f79913ef9948a472a1b0341e9c77557f6fc1b46fd8976e7f6dbb9fecac"},
@@ -117,7 +139,7 @@ std::vector<GoldenWorld> Worlds()
                  "--set", "SliderPlainsRough=100", "--set", "SliderMountainNoise=80",
                  "--set", "SliderNormalSmoothing=3", "--set", "SliderGradientLimit=40",
                  "--set", "SliderStateSize=3", "--set", "LandMinSize=6", "--set", "LandMaxSize=20",
-                 "--set", "SliderDesertMoisture=60",
+                 "--set", "SliderDesertMoisture=60", "--set", "CheckBoxCountries=0",
                  "--export", "Golden Mountains", "--mod-dir", dir.file("out/mod")};
          },
          {
@@ -125,7 +147,7 @@ std::vector<GoldenWorld> Worlds()
             {"definition.csv", "1d5537b3755308ba8de3859be1d3edd22498a6cc992503bda9517626e3ba974e"},
             {"heightmap.bmp", "22e9ee5089615c0c1d3747ae86e73ae1fa7a67ebbbc8ca78964d78c8fc0da0b6"},
             {"land.bmp", "0dd6745a92420e5467f5736e184d1c64bcd14f83fcdaf514f6d0df952e87911e"},
-            {"mod", "7ddcdd58408914eb8d56b36413d4ca9deba3d1d58578717af7423ac4d640baac"},
+            {"mod", "02ec1ddde9fb848254570bfaed3023955f3242903f22ef9287c92834aa4abeb9"},
             {"province_size.bmp", "2cff930b5313f0a62e860338042229d5e77a2f908372ae85608635a6905b3139"},
             {"provinces.bmp", "58cdf48434c9702dcf2b500d819de3e0838ac422f3abe6588c19f4ed3208b67c"},
             {"rivers.bmp", "3903aac1d641c49b22c48b838943f84004482795390b970cdaf90171b51fd0f0"},

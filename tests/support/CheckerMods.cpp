@@ -204,6 +204,77 @@ std::vector<std::set<int>> Neighbours(const ModSpec& spec)
     return next;
 }
 
+namespace {
+
+std::string countryTag(const ModSpec& spec, std::size_t state)
+{
+    return state < spec.states.size() / 2 ? "A01" : "A02";
+}
+
+// A flag's bytes: a 32-bit uncompressed TGA of one colour.
+std::string tga(int width, int height)
+{
+    std::string b(18, '\0');
+    b[2] = 2;
+    b[12] = static_cast<char>(width);
+    b[14] = static_cast<char>(height);
+    b[16] = 32;
+    b[17] = 8;
+    b += std::string(static_cast<std::size_t>(width) * height * 4, '\x7F');
+    return b;
+}
+
+void writeCountries(const ModSpec& spec, const fs::path& mod)
+{
+    for (const char* sub : {"common/country_tags", "common/countries", "common/characters", "common/names",
+                            "common/bookmarks", "common/difficulty_settings", "history/countries", "history/units",
+                            "tutorial", "gfx/flags/medium", "gfx/flags/small"})
+        fs::create_directories(mod / sub);
+    std::string tags, names, localisation = "\xEF\xBB\xBFl_english:\n", majors;
+    for (int c = 0; c < 2; ++c) {
+        const std::string tag = c == 0 ? "A01" : "A02";
+        const std::string name = c == 0 ? "Northland" : "Southland";
+        const std::size_t capital = c == 0 ? 0 : spec.states.size() / 2; // its first state
+        tags += tag + " = \"countries/" + name + ".txt\"\n";
+        writeText(mod / "common/countries" / (name + ".txt"),
+                  "graphical_culture = western_european_gfx\ngraphical_culture_2d = western_european_2d\n"
+                  "color = rgb { 200 " + std::to_string(40 + 100 * c) + " 40 }\n");
+        writeText(mod / "history/countries" / (tag + " - " + name + ".txt"),
+                  "capital = " + std::to_string(capital + 1) + "\noob = \"" + tag +
+                      "_1936\"\nrecruit_character = " + tag +
+                      "_leader\nset_politics = {\n\truling_party = neutrality\n}\nset_popularities = {\n"
+                      "\tdemocratic = 20\n\tcommunism = 10\n\tfascism = 10\n\tneutrality = 60\n}\n");
+        writeText(mod / "common/characters" / (tag + ".txt"),
+                  "characters = {\n\t" + tag + "_leader = {\n\t\tname = " + tag +
+                      "_leader\n\t\tcountry_leader = {\n\t\t\tideology = despotism\n\t\t}\n\t}\n}\n");
+        writeText(mod / "history/units" / (tag + "_1936.txt"),
+                  "units = {\n\tdivision = {\n\t\tlocation = " + std::to_string(spec.states[capital].front()) +
+                      "\n\t}\n}\n");
+        names += tag + " = {\n\tmale = { names = { \"Arn\" } }\n\tsurnames = { \"Holt\" }\n}\n";
+        writeText(mod / "gfx/flags" / (tag + ".tga"), tga(82, 52));
+        writeText(mod / "gfx/flags/medium" / (tag + ".tga"), tga(41, 26));
+        writeText(mod / "gfx/flags/small" / (tag + ".tga"), tga(10, 7));
+        localisation += " " + tag + ":0 \"" + name + "\"\n " + tag + "_DEF:0 \"" + name + "\"\n " + tag + "_ADJ:0 \"" +
+                        name + "ic\"\n " + tag + "_leader:0 \"Arn Holt\"\n " + tag + "_HISTORY:0 \"A land.\"\n";
+        majors += "\t\t" + tag + " = {\n\t\t\thistory = \"" + tag + "_HISTORY\"\n\t\t\tideology = neutrality\n\t\t}\n";
+    }
+    for (std::size_t s = 0; s < spec.states.size(); ++s)
+        if (!spec.states[s].empty())
+            localisation += " VICTORY_POINTS_" + std::to_string(spec.states[s].front()) + ":0 \"Town\"\n";
+    writeText(mod / "common/country_tags/01_northmark_countries.txt", tags);
+    writeText(mod / "common/names/northmark_names.txt", names);
+    for (const char* file : {"the_gathering_storm", "blitzkrieg"})
+        writeText(mod / "common/bookmarks" / (std::string(file) + ".txt"),
+                  "bookmarks = {\n\tbookmark = {\n\t\tname = \"NORTHMARK_START\"\n\t\tdesc = \"NORTHMARK_START\"\n" +
+                      majors + "\t\t\"---\" = {\n\t\t\thistory = \"NORTHMARK_START\"\n\t\t}\n\t}\n}\n");
+    localisation += " NORTHMARK_START:0 \"A start\"\n";
+    writeText(mod / "localisation/english/northmark_countries_l_english.yml", localisation);
+    writeText(mod / "tutorial/tutorial.txt", "tutorial = { }\n");
+    writeText(mod / "common/difficulty_settings/00_difficulty.txt", "difficulty_settings = { }\n");
+}
+
+} // namespace
+
 std::string WriteMod(const ModSpec& spec, const std::string& root)
 {
     const fs::path mod = fs::path(root) / "mod" / spec.name;
@@ -244,7 +315,9 @@ std::string WriteMod(const ModSpec& spec, const std::string& root)
     };
 
     const std::string descriptor = "name=\"" + spec.name + "\"\npath=\"mod/" + spec.name +
-                                   "\"\nreplace_path=\"history/states\"\nreplace_path=\"map/strategicregions\"\n"
+                                   "\"\nreplace_path=\"history/states\"\nreplace_path=\"map/strategicregions\"\n" +
+                                   (spec.countries ? "replace_path=\"history/countries\"\nreplace_path=\"history/units\"\n"
+                                                   : "") +
                                    "tags={\n\t\"Map\"\n}\nsupported_version=\"1.20.*\"\n";
     writeText(mod / "descriptor.mod", descriptor);
     writeText(fs::path(root) / "mod" / (spec.name + ".mod"), descriptor);
@@ -267,11 +340,19 @@ std::string WriteMod(const ModSpec& spec, const std::string& root)
                            "\tstate_category=rural\n\tprovinces={\n\t\t";
         for (int id : spec.states[s])
             text += std::to_string(id) + " ";
-        text += "\n\t}\n\tbuildings_max_level_factor=1.000\n}\n";
+        text += "\n\t}\n";
+        if (spec.countries && !spec.states[s].empty()) {
+            const std::string tag = countryTag(spec, s);
+            text += "\thistory={\n\t\towner=" + tag + "\n\t\tadd_core_of=" + tag + "\n\t\tvictory_points={ " +
+                    std::to_string(spec.states[s].front()) + " 5 }\n\t}\n";
+        }
+        text += "\tbuildings_max_level_factor=1.000\n}\n";
         writeText(mod / "history/states" / (k + "-State_" + k + ".txt"), text);
         names += " STATE_" + k + ":0 \"State " + k + "\"\n";
     }
     writeText(mod / "localisation/english/state_names_l_english.yml", names);
+    if (spec.countries)
+        writeCountries(spec, mod);
 
     std::string weather;
     for (std::size_t g = 0; g < spec.regions.size(); ++g) {
@@ -316,6 +397,9 @@ std::string WriteMod(const ModSpec& spec, const std::string& root)
                     }
                 rows.push_back(k + ";naval_base_spawn;" + position(id, 9.5) + ";0.00;" + std::to_string(sea));
                 rows.push_back(k + ";coastal_bunker;" + position(id, 11.63) + ";0.00;0");
+                rows.push_back(k + ";naval_headquarters;" + position(id, 9.5) + ";0.00;0");
+                rows.push_back(k + ";naval_supply_hub;" + position(id, 9.5) + ";0.00;0");
+                rows.push_back(k + ";floating_harbor;" + position(sea, 9.5) + ";0.00;" + std::to_string(id));
             }
         }
         nodes += "1 " + std::to_string(ids[0]) + "\n";
@@ -344,7 +428,7 @@ std::string WriteMod(const ModSpec& spec, const std::string& root)
     writeText(mod / "map/terrain.bmp", BmpBytes(zeros));
     writeText(mod / "map/cities.bmp", BmpBytes(zeros));
     writeText(mod / "map/trees.bmp",
-              BmpBytes(cv::Mat((H * 75 + 128) / 256, (W * 75 + 128) / 256, CV_8UC1, cv::Scalar(0))));
+              BmpBytes(cv::Mat(H * 75 / 256, W * 75 / 256, CV_8UC1, cv::Scalar(0))));
     writeText(mod / "map/world_normal.bmp", BmpBytes(cv::Mat(H / 2, W / 2, CV_8UC3, cv::Scalar(255, 128, 128))));
     writeText(mod / "map/terrain/colormap_rgb_cityemissivemask_a.dds", DdsBytes(W / 2, H / 2));
     for (int k = 0; k < 3; ++k)

@@ -23,6 +23,9 @@ struct ModSpec {
     std::vector<std::vector<int>> regions; // province ids of strategic region k + 1
     cv::Mat heightmap;                     // CV_8UC1
     cv::Mat rivers;                        // CV_8UC1 river palette indices
+    // Two countries of its own: A01 owns the first half of the states, A02
+    // the rest, each with everything a start needs.
+    bool countries = false;
 };
 
 // A width x height world of tile-sized provinces laid like bricks (every other

@@ -1,0 +1,643 @@
+// Countries from the maps: which states each country holds, tiny states
+// merged, the people of every state, its category and victory points, the
+// capitals, tags, colours, armies and politics. Nothing draws from the
+// random source; only integer and basic double arithmetic decide anything.
+#include "gamemap/Internal.h"
+
+#include "imaging/Palettes.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <numeric>
+#include <set>
+
+namespace vm::gamemap {
+
+using namespace detail;
+
+namespace {
+
+// Tiny states: the game wants provinces (and so states) of 8 pixels or more.
+constexpr long long kMinStatePixels = 8;
+// People per land pixel of plains-like land (weight 1000): a 5632 x 2048 world
+// with about 30% land holds about the base game's 2.2 billion.
+constexpr long long kPeoplePerPixel = 680;
+constexpr long long kMinManpower = 1000;
+constexpr int kMaxCountries = 25 * 99;
+
+// A land part is an island too small to be a country below this share of the
+// map's area (1/4096: 2,816 pixels at 5632 x 2048, an island of about 53 x 53).
+long long islandPixels(const Model& m)
+{
+    return std::max<long long>(1, static_cast<long long>(m.cols) * m.rows / 4096);
+}
+// A landmass below 1/65536 of the map (176 pixels at 5632 x 2048) is a tiny island.
+long long tinyIslandPixels(const Model& m)
+{
+    return std::max<long long>(1, static_cast<long long>(m.cols) * m.rows / 65536);
+}
+
+bool before(cv::Point a, cv::Point b)
+{
+    return a.y != b.y ? a.y < b.y : a.x < b.x;
+}
+
+// Nearest of a fixed set of points (province centres), on a grid of buckets;
+// the horizontal distance wraps. Ties go to the lower id.
+class NearestIndex {
+public:
+    NearestIndex(int cols, int rows, const std::vector<std::pair<int, cv::Point2d>>& points)
+        : cols_(cols), cx_(std::max(1, (cols + kCell - 1) / kCell)), cy_(std::max(1, (rows + kCell - 1) / kCell)),
+          cells_(static_cast<std::size_t>(cx_) * cy_)
+    {
+        for (const auto& [id, p] : points)
+            cells_[cell(cellX(p.x), cellY(p.y))].push_back({id, p});
+    }
+
+    // The id of the nearest point, -1 when there is none. Rings of cells
+    // outward; a cell met twice where a ring wraps round the map is only
+    // looked at again.
+    int nearest(const cv::Point2d& q, double& bestD) const
+    {
+        int best = -1;
+        bestD = 0;
+        const int qx = cellX(q.x), qy = cellY(q.y);
+        const int maxRing = std::max(cx_, cy_);
+        for (int r = 0; r <= maxRing; ++r) {
+            // Points of ring r are at least r - 1 cells away.
+            if (best >= 0 && r >= 1) {
+                const double reach = static_cast<double>(r - 1) * kCell;
+                if (reach * reach > bestD)
+                    break;
+            }
+            for (int dy = -r; dy <= r; ++dy) {
+                const int y = qy + dy;
+                if (y < 0 || y >= cy_)
+                    continue;
+                const int step = (dy == -r || dy == r || r == 0) ? 1 : 2 * r;
+                for (int dx = -r; dx <= r; dx += step) {
+                    const int x = ((qx + dx) % cx_ + cx_) % cx_;
+                    for (const auto& [id, p] : cells_[cell(x, y)]) {
+                        const double d = distance2(q, p, cols_);
+                        if (best < 0 || d < bestD || (d == bestD && id < best)) {
+                            best = id;
+                            bestD = d;
+                        }
+                    }
+                }
+            }
+        }
+        return best;
+    }
+
+private:
+    static constexpr int kCell = 64;
+    int cellX(double x) const { return std::clamp(static_cast<int>(x) / kCell, 0, cx_ - 1); }
+    int cellY(double y) const { return std::clamp(static_cast<int>(y) / kCell, 0, cy_ - 1); }
+    std::size_t cell(int x, int y) const { return static_cast<std::size_t>(y) * cx_ + x; }
+
+    int cols_;
+    int cx_, cy_;
+    std::vector<std::vector<std::pair<int, cv::Point2d>>> cells_;
+};
+
+// Drops states without provinces, renumbering prov[].state.
+void compactStates(Model& m)
+{
+    std::vector<std::vector<int>> kept;
+    for (std::vector<int>& s : m.states)
+        if (!s.empty()) {
+            for (int id : s)
+                m.prov[id].state = static_cast<int>(kept.size());
+            kept.push_back(std::move(s));
+        }
+    m.states = std::move(kept);
+}
+
+long long statePixels(const Model& m, const std::vector<int>& ids)
+{
+    long long n = 0;
+    for (int id : ids)
+        n += m.prov[id].pixels;
+    return n;
+}
+
+// The state of the province nearest (centre to centre) to any province of
+// `from`, among the provinces of `candidates`; -1 when there are none.
+int nearestState(const Model& m, const std::vector<int>& from, const std::vector<int>& candidateStates)
+{
+    int best = -1, bestId = 0;
+    double bestD = 0;
+    for (int a : from) {
+        const cv::Point2d pa(m.prov[a].cx, m.prov[a].cy);
+        for (int s : candidateStates)
+            for (int b : m.states[s]) {
+                const double d = distance2(pa, {m.prov[b].cx, m.prov[b].cy}, m.cols);
+                if (best < 0 || d < bestD || (d == bestD && b < bestId)) {
+                    best = s;
+                    bestD = d;
+                    bestId = b;
+                }
+            }
+    }
+    return best;
+}
+
+const char* category(long long manpower, long long landmass, const Model& m)
+{
+    if (landmass < tinyIslandPixels(m))
+        return "tiny_island";
+    if (landmass < islandPixels(m))
+        return "small_island";
+    if (manpower < 150000)
+        return "pastoral";
+    if (manpower < 1500000)
+        return "rural";
+    if (manpower < 3000000)
+        return "town";
+    if (manpower < 5000000)
+        return "large_town";
+    if (manpower < 8000000)
+        return "city";
+    if (manpower < 12000000)
+        return "large_city";
+    if (manpower < 20000000)
+        return "metropolis";
+    return "megalopolis";
+}
+
+int infrastructure(const std::string& category)
+{
+    static const std::map<std::string, int> level = {
+        {"tiny_island", 1}, {"small_island", 1}, {"pastoral", 1},   {"rural", 2},      {"town", 3},
+        {"large_town", 3},  {"city", 4},         {"large_city", 4}, {"metropolis", 5}, {"megalopolis", 5}};
+    return level.at(category);
+}
+
+// Country colours in the order they are tried: muted map colours far apart.
+const std::vector<cv::Vec3b>& countryPalette()
+{
+    // Red, green, blue as written; stored blue, green, red.
+    static const int rgb[][3] = {
+        {176, 58, 46},  {46, 94, 170},  {88, 150, 64},  {214, 170, 52}, {120, 72, 150}, {40, 150, 150},
+        {200, 110, 40}, {150, 150, 160}, {96, 60, 40},  {210, 120, 160}, {60, 110, 60}, {110, 170, 220},
+        {160, 40, 90},  {190, 190, 90}, {70, 70, 120},  {230, 150, 110}, {50, 130, 100}, {140, 100, 60},
+        {100, 40, 40},  {170, 210, 140}, {200, 80, 80}, {80, 80, 60},   {130, 150, 210}, {230, 200, 150},
+        {120, 30, 140}, {30, 90, 110},  {180, 140, 190}, {150, 190, 60}, {90, 120, 140}, {240, 110, 60},
+        {60, 40, 90},   {170, 90, 110},
+    };
+    static const std::vector<cv::Vec3b> palette = [] {
+        std::vector<cv::Vec3b> p;
+        for (const auto& c : rgb)
+            p.push_back(cv::Vec3b(static_cast<uchar>(c[2]), static_cast<uchar>(c[1]), static_cast<uchar>(c[0])));
+        return p;
+    }();
+    return palette;
+}
+
+int colourDistance2(const cv::Vec3b& a, const cv::Vec3b& b)
+{
+    int d = 0;
+    for (int i = 0; i < 3; ++i)
+        d += (a[i] - b[i]) * (a[i] - b[i]);
+    return d;
+}
+
+std::uint32_t key(const cv::Vec3b& c)
+{
+    return (std::uint32_t(c[2]) << 16) | (std::uint32_t(c[1]) << 8) | c[0];
+}
+
+// Colours in tag order: the palette colour farthest from the neighbours'
+// (anything beyond a clear difference counts the same), then the least used,
+// then the first; a colour used before is shifted a little so that no two
+// countries share one.
+void colourCountries(GameMap& gm, const std::vector<std::set<int>>& neighbours)
+{
+    const std::vector<cv::Vec3b>& palette = countryPalette();
+    const int clear = 90 * 90;
+    std::vector<int> used(palette.size(), 0);
+    std::set<std::uint32_t> taken;
+    for (std::size_t c = 0; c < gm.countries.size(); ++c) {
+        int best = -1, bestScore = -1;
+        for (std::size_t j = 0; j < palette.size(); ++j) {
+            int score = clear;
+            for (int n : neighbours[c])
+                if (n < static_cast<int>(c))
+                    score = std::min(score, colourDistance2(palette[j], gm.countries[n].colour));
+            if (score > bestScore || (score == bestScore && used[j] < used[best])) {
+                best = static_cast<int>(j);
+                bestScore = score;
+            }
+        }
+        static const int shift[][3] = {{0, 0, 0},    {18, -12, 6},  {-16, 10, -8}, {8, 16, -14},
+                                       {-10, -16, 14}, {22, 4, -18}, {-20, 18, 4},  {4, -20, 20}};
+        cv::Vec3b colour;
+        for (int k = used[best];; ++k) {
+            const int* s = shift[k % 8];
+            const int round = k / 8;
+            for (int i = 0; i < 3; ++i)
+                colour[i] = static_cast<uchar>(std::clamp(palette[best][i] + s[i] + (round * 5) * ((i + round) % 2 ? 1 : -1), 16, 240));
+            if (taken.insert(key(colour)).second)
+                break;
+        }
+        ++used[best];
+        gm.countries[c].colour = colour;
+    }
+}
+
+} // namespace
+
+std::string CountryTag(int k)
+{
+    static const char letters[] = "ABCEFGHIJKLMNOPQRSTUVWXYZ"; // no D: dynamic tags are D01..D75
+    if (k < 0 || k >= kMaxCountries)
+        return std::string();
+    const int n = k % 99 + 1;
+    std::string tag(1, letters[k / 99]);
+    tag += static_cast<char>('0' + n / 10);
+    tag += static_cast<char>('0' + n % 10);
+    return tag;
+}
+
+int PeopleWeight(const cv::Vec3b& terrain)
+{
+    // Towns crowd people together; deserts and mountains hold few.
+    if (terrain == colour::Urban)
+        return 8000;
+    if (terrain == colour::Plains)
+        return 1400;
+    if (terrain == colour::Forest)
+        return 800;
+    if (terrain == colour::Hills)
+        return 700;
+    if (terrain == colour::Jungle)
+        return 600;
+    if (terrain == colour::Marsh)
+        return 400;
+    if (terrain == colour::Mountain)
+        return 250;
+    if (terrain == colour::Desert)
+        return 150;
+    return 1000;
+}
+
+namespace detail {
+
+cv::Mat countryParts(const Workspace& ws)
+{
+    if (!ws.BoundaryValid || ws.BoundaryMap.empty() || ws.BoundaryMap.size() != ws.LandMap.size() ||
+        ws.BoundaryMap.type() != CV_8UC1 || ws.LandMap.type() != CV_8UC3)
+        return cv::Mat();
+    cv::Mat mask(ws.LandMap.size(), CV_8UC1);
+    for (int y = 0; y < mask.rows; ++y) {
+        const cv::Vec3b* land = ws.LandMap.ptr<cv::Vec3b>(y);
+        const uchar* line = ws.BoundaryMap.ptr<uchar>(y);
+        uchar* out = mask.ptr<uchar>(y);
+        for (int x = 0; x < mask.cols; ++x)
+            out[x] = land[x] == colour::Land && line[x] >= 10 ? 255 : 0;
+    }
+    cv::Mat labels;
+    cv::connectedComponents(mask, labels, 4, CV_32S);
+    return labels;
+}
+
+void buildCountries(GameMap& gm, int countrySize)
+{
+    Model& m = gm.model;
+    compactStates(m);
+    const int stateCount = static_cast<int>(m.states.size());
+    if (stateCount == 0)
+        return;
+    countrySize = std::max(1, countrySize);
+
+    // States that touch on land, with the border they share.
+    std::vector<std::vector<std::pair<int, int>>> raw(stateCount);
+    for (int id = 1; id <= m.land; ++id) {
+        const int s = m.prov[id].state;
+        if (s < 0)
+            continue;
+        for (const Neighbour& nb : m.adj[id])
+            if (nb.id <= m.land && m.prov[nb.id].state >= 0 && m.prov[nb.id].state != s)
+                raw[s].push_back({m.prov[nb.id].state, nb.border});
+    }
+    const Graph stateGraph = collapse(raw);
+    std::vector<cv::Point2d> centre(stateCount);
+    std::vector<double> weight(stateCount);
+    std::vector<long long> pixels(stateCount);
+    for (int s = 0; s < stateCount; ++s) {
+        CentreSum sum;
+        for (int id : m.states[s])
+            sum.add(m.prov[id].cx, m.prov[id].cy, static_cast<double>(m.prov[id].pixels), m.cols);
+        centre[s] = sum.centre(m.cols);
+        weight[s] = sum.weight;
+        pixels[s] = statePixels(m, m.states[s]);
+    }
+
+    // Parts: the areas the boundary lines and the water enclose, or, without
+    // a boundary map, the landmasses. Each holds whole states.
+    std::vector<std::vector<int>> parts;
+    bool lines = false;
+    for (int id = 1; id <= m.land && !lines; ++id)
+        lines = m.prov[id].part >= 0;
+    if (lines) {
+        std::map<int, int> partOfLabel;
+        std::vector<int> unlabelled;
+        for (int s = 0; s < stateCount; ++s) {
+            int label = -1;
+            for (int id : m.states[s])
+                if (m.prov[id].part >= 0) {
+                    label = m.prov[id].part;
+                    break;
+                }
+            if (label < 0) {
+                parts.push_back({s}); // only line pixels: a part of its own, which will join a neighbour
+                continue;
+            }
+            const auto [it, added] = partOfLabel.emplace(label, static_cast<int>(parts.size()));
+            if (added)
+                parts.emplace_back();
+            parts[it->second].push_back(s);
+        }
+    } else {
+        parts = components(stateGraph);
+    }
+    std::vector<long long> partPixels(parts.size(), 0);
+    for (std::size_t p = 0; p < parts.size(); ++p)
+        for (int s : parts[p])
+            partPixels[p] += pixels[s];
+
+    // Parts large enough to be countries, most pixels first.
+    std::vector<int> order(parts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return partPixels[a] > partPixels[b]; });
+    std::vector<int> countryOf(stateCount, -1);
+    std::vector<std::vector<int>> members; // states of each country
+    std::vector<int> scratch(stateCount, -1);
+    const long long island = islandPixels(m);
+    for (int p : order) {
+        if (!members.empty() && partPixels[p] < island)
+            break;
+        std::vector<std::vector<int>> groups;
+        if (lines) {
+            groups.push_back(parts[p]);
+        } else {
+            std::vector<int> sorted = parts[p];
+            std::sort(sorted.begin(), sorted.end());
+            groups = partition(sorted, stateGraph, centre, weight, countrySize, std::max(1, countrySize / 3), m.cols,
+                               scratch);
+        }
+        for (const std::vector<int>& g : groups) {
+            if (static_cast<int>(members.size()) >= kMaxCountries)
+                break;
+            for (int s : g)
+                countryOf[s] = static_cast<int>(members.size());
+            members.push_back(g);
+        }
+    }
+
+    // Small parts: an enclave joins the country it shares most border with,
+    // an island the country nearest across the water.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            if (countryOf[parts[p][0]] >= 0)
+                continue;
+            std::map<int, long long> shared;
+            for (int s : parts[p])
+                for (const Neighbour& nb : stateGraph[s])
+                    if (countryOf[nb.id] >= 0)
+                        shared[countryOf[nb.id]] += nb.border;
+            int into = -1;
+            long long most = 0;
+            for (const auto& [c, border] : shared)
+                if (border > most) {
+                    most = border;
+                    into = c;
+                }
+            if (into < 0)
+                continue;
+            for (int s : parts[p]) {
+                countryOf[s] = into;
+                members[into].push_back(s);
+            }
+            changed = true;
+        }
+    }
+    {
+        // Shore provinces of the states that have a country.
+        std::vector<std::pair<int, cv::Point2d>> shore;
+        for (int id = 1; id <= m.land; ++id) {
+            const int s = m.prov[id].state;
+            if (s < 0 || countryOf[s] < 0)
+                continue;
+            bool atWater = false;
+            for (const Neighbour& nb : m.adj[id])
+                atWater = atWater || nb.id > m.land;
+            if (atWater)
+                shore.push_back({id, {m.prov[id].cx, m.prov[id].cy}});
+        }
+        const NearestIndex index(m.cols, m.rows, shore);
+        std::vector<std::pair<int, int>> joins; // part, country
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            if (countryOf[parts[p][0]] >= 0)
+                continue;
+            int best = -1;
+            double bestD = 0;
+            for (int s : parts[p])
+                for (int id : m.states[s]) {
+                    double d = 0;
+                    const int near = index.nearest({m.prov[id].cx, m.prov[id].cy}, d);
+                    if (near >= 0 && (best < 0 || d < bestD || (d == bestD && near < best))) {
+                        best = near;
+                        bestD = d;
+                    }
+                }
+            if (best >= 0)
+                joins.push_back({static_cast<int>(p), countryOf[m.prov[best].state]});
+        }
+        for (const auto& [p, c] : joins)
+            for (int s : parts[p]) {
+                countryOf[s] = c;
+                members[c].push_back(s);
+            }
+    }
+
+    // Whatever found no country (nothing with a country has a shore) joins the nearest one.
+    {
+        std::vector<int> assigned;
+        for (int s = 0; s < stateCount; ++s)
+            if (countryOf[s] >= 0)
+                assigned.push_back(s);
+        for (int s = 0; s < stateCount; ++s)
+            if (countryOf[s] < 0) {
+                const int near = nearestState(m, m.states[s], assigned);
+                countryOf[s] = near >= 0 ? countryOf[near] : 0;
+                members[countryOf[s]].push_back(s);
+            }
+    }
+
+    // Tiny states join the nearest state of their country.
+    for (std::size_t c = 0; c < members.size(); ++c) {
+        std::vector<int> targets;
+        for (int s : members[c])
+            if (pixels[s] >= kMinStatePixels)
+                targets.push_back(s);
+        std::sort(targets.begin(), targets.end());
+        if (targets.empty())
+            continue;
+        std::vector<int> tiny;
+        for (int s : members[c])
+            if (pixels[s] < kMinStatePixels)
+                tiny.push_back(s);
+        std::sort(tiny.begin(), tiny.end());
+        for (int s : tiny) {
+            const int into = nearestState(m, m.states[s], targets);
+            for (int id : m.states[s]) {
+                m.prov[id].state = into;
+                m.states[into].push_back(id);
+            }
+            m.states[s].clear();
+        }
+    }
+    for (std::vector<int>& s : m.states)
+        std::sort(s.begin(), s.end());
+    std::vector<int> countryOfState; // after renumbering
+    {
+        std::vector<int> old(m.states.size());
+        for (std::size_t s = 0; s < m.states.size(); ++s)
+            old[s] = countryOf[s];
+        std::vector<std::vector<int>> kept;
+        for (std::size_t s = 0; s < m.states.size(); ++s)
+            if (!m.states[s].empty()) {
+                for (int id : m.states[s])
+                    m.prov[id].state = static_cast<int>(kept.size());
+                kept.push_back(std::move(m.states[s]));
+                countryOfState.push_back(old[s]);
+            }
+        m.states = std::move(kept);
+    }
+
+    // Landmasses of provinces, for the island categories.
+    std::vector<int> landmass(m.land + 1, -1);
+    std::vector<long long> landmassPixels;
+    {
+        std::vector<int> queue;
+        for (int start = 1; start <= m.land; ++start) {
+            if (landmass[start] >= 0)
+                continue;
+            const int l = static_cast<int>(landmassPixels.size());
+            landmassPixels.push_back(0);
+            landmass[start] = l;
+            queue.assign(1, start);
+            for (std::size_t i = 0; i < queue.size(); ++i) {
+                landmassPixels[l] += m.prov[queue[i]].pixels;
+                for (const Neighbour& nb : m.adj[queue[i]])
+                    if (nb.id <= m.land && landmass[nb.id] < 0) {
+                        landmass[nb.id] = l;
+                        queue.push_back(nb.id);
+                    }
+            }
+        }
+    }
+
+    // People, category and victory points of every state.
+    const int states = static_cast<int>(m.states.size());
+    gm.fill.assign(states, StateFill());
+    for (int s = 0; s < states; ++s) {
+        StateFill& f = gm.fill[s];
+        long long people = 0;
+        int vp = 0, largest = 0;
+        for (int id : m.states[s]) {
+            const ProvinceInfo& p = m.prov[id];
+            people += p.pixels * p.weight * kPeoplePerPixel / 1000;
+            if (largest == 0 || p.pixels > m.prov[largest].pixels)
+                largest = id;
+            if (p.urban && (vp == 0 || p.pixels > m.prov[vp].pixels))
+                vp = id;
+        }
+        f.manpower = std::max(kMinManpower, people / 1000 * 1000);
+        f.category = category(f.manpower, landmassPixels[landmass[largest]], m);
+        f.infrastructure = infrastructure(f.category);
+        f.victoryProvince = vp != 0 ? vp : largest;
+        f.victoryPoints = 1 + static_cast<int>(std::min<long long>(4, f.manpower / 2000000));
+        f.country = countryOfState[s];
+    }
+
+    // Countries in the order of their first pixel.
+    const int countries = static_cast<int>(members.size());
+    std::vector<cv::Point> first(countries, cv::Point(std::numeric_limits<int>::max(), std::numeric_limits<int>::max()));
+    for (int s = 0; s < states; ++s)
+        for (int id : m.states[s])
+            if (before(m.prov[id].first, first[gm.fill[s].country]))
+                first[gm.fill[s].country] = m.prov[id].first;
+    std::vector<int> byFirst(countries);
+    std::iota(byFirst.begin(), byFirst.end(), 0);
+    std::sort(byFirst.begin(), byFirst.end(), [&](int a, int b) { return before(first[a], first[b]); });
+    std::vector<int> rank(countries);
+    for (int k = 0; k < countries; ++k)
+        rank[byFirst[k]] = k;
+    gm.countries.assign(countries, Country());
+    for (int s = 0; s < states; ++s) {
+        StateFill& f = gm.fill[s];
+        f.country = rank[f.country];
+        Country& c = gm.countries[f.country];
+        c.states.push_back(s);
+        c.manpower += f.manpower;
+        c.pixels += statePixels(m, m.states[s]);
+    }
+    for (int k = 0; k < countries; ++k) {
+        Country& c = gm.countries[k];
+        c.tag = CountryTag(k);
+        c.first = first[byFirst[k]];
+        for (int s : c.states)
+            if (c.capital < 0 || gm.fill[s].manpower > gm.fill[c.capital].manpower)
+                c.capital = s;
+        StateFill& capital = gm.fill[c.capital];
+        capital.victoryPoints = 10 + 2 * capital.victoryPoints;
+
+        // A small army: a division in the capital, then in the states of most people.
+        std::vector<int> byPeople = c.states;
+        std::stable_sort(byPeople.begin(), byPeople.end(),
+                         [&](int a, int b) { return gm.fill[a].manpower > gm.fill[b].manpower; });
+        const int divisions = std::min(6, 1 + static_cast<int>(c.states.size()) / 3);
+        for (int d = 0; d < divisions; ++d)
+            c.divisions.push_back(gm.fill[byPeople[d % byPeople.size()]].victoryProvince);
+
+        // Popularities that sum to 100, the ruling neutral party the largest.
+        std::uint64_t h = mix(0xC0FFEEull ^ static_cast<std::uint64_t>(k));
+        c.popularity[0] = 5 * static_cast<int>(h % 7);
+        c.popularity[1] = 5 * static_cast<int>((h >> 8) % 5);
+        c.popularity[2] = 5 * static_cast<int>((h >> 16) % 5);
+        c.popularity[3] = 100 - c.popularity[0] - c.popularity[1] - c.popularity[2];
+    }
+
+    // Neighbours on land, for the colours.
+    std::vector<std::set<int>> neighbours(countries);
+    for (int id = 1; id <= m.land; ++id) {
+        const int s = m.prov[id].state;
+        if (s < 0)
+            continue;
+        for (const Neighbour& nb : m.adj[id])
+            if (nb.id <= m.land && m.prov[nb.id].state >= 0) {
+                const int a = gm.fill[s].country, b = gm.fill[m.prov[nb.id].state].country;
+                if (a != b)
+                    neighbours[a].insert(b);
+            }
+    }
+    colourCountries(gm, neighbours);
+
+    // The majors of the bookmarks: most people first.
+    std::vector<int> big(countries);
+    std::iota(big.begin(), big.end(), 0);
+    std::stable_sort(big.begin(), big.end(),
+                     [&](int a, int b) { return gm.countries[a].manpower > gm.countries[b].manpower; });
+    big.resize(std::min(countries, 7));
+    gm.majors = big;
+}
+
+} // namespace detail
+} // namespace vm::gamemap

@@ -1,0 +1,105 @@
+#pragma once
+// What the map-dependent files share inside src/gamemap/: wrapping
+// distances, grouping over graphs, the names, file positions and writing.
+#include "gamemap/GameMap.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vm::gamemap::detail {
+
+// Horizontal distance on a map that wraps left to right.
+inline double wrapDx(double a, double b, int cols)
+{
+    double dx = std::fabs(a - b);
+    if (dx * 2 > cols)
+        dx = cols - dx;
+    return dx;
+}
+
+inline double distance2(const cv::Point2d& a, const cv::Point2d& b, int cols)
+{
+    const double dx = wrapDx(a.x, b.x, cols);
+    const double dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+// Pixel-weighted centre of several centres on a wrapping map.
+struct CentreSum {
+    bool any = false;
+    double ref = 0, dx = 0, y = 0, weight = 0;
+    void add(double cx, double cy, double w, int cols)
+    {
+        if (!any) {
+            any = true;
+            ref = cx;
+        }
+        double d = cx - ref;
+        if (d * 2 > cols)
+            d -= cols;
+        else if (d * 2 < -cols)
+            d += cols;
+        dx += d * w;
+        y += cy * w;
+        weight += w;
+    }
+    cv::Point2d centre(int cols) const
+    {
+        if (weight <= 0)
+            return {ref, 0};
+        double x = ref + dx / weight;
+        if (x < 0)
+            x += cols;
+        if (x >= cols)
+            x -= cols;
+        return {x, y / weight};
+    }
+};
+
+// Splits the connected nodes `members` (ascending) of graph into about
+// members / target groups, each connected: seeds far apart, then the smallest
+// group that can still grow takes its free neighbour nearest its seed; groups
+// smaller than minSize join the neighbouring group they share most border with.
+std::vector<std::vector<int>> partition(const std::vector<int>& members, const Graph& graph,
+                                        const std::vector<cv::Point2d>& centre, const std::vector<double>& weight,
+                                        int target, int minSize, int cols, std::vector<int>& groupOf);
+
+// Connected parts of graph, each ascending, in order of their smallest node.
+std::vector<std::vector<int>> components(const Graph& graph);
+
+// Edge lists (node, border) with repeats to a graph with one summed edge per neighbour.
+Graph collapse(const std::vector<std::vector<std::pair<int, int>>>& raw);
+
+// With countries: a label per pixel of the land inside the boundary lines
+// (empty without a valid boundary map).
+cv::Mat countryParts(const Workspace& ws);
+
+// The derived parts of a GameMap, in the order BuildGameMap runs them.
+void buildCountries(GameMap& gm, int countrySize); // with countries only
+void buildRegions(GameMap& gm);
+void buildSupply(GameMap& gm);
+void buildNames(GameMap& gm);
+
+// Made-up names: two or three syllables chosen by a hash of the thing named.
+std::uint64_t mix(std::uint64_t x);
+std::string makeName(std::uint64_t seed);
+
+// x;y;z of a pixel as the game's position files give it (y the height / 10,
+// or the water plane at a port; z rows counted from the bottom).
+std::string coordinates(const Model& m, cv::Point p, bool atWater);
+
+// Provinces with pixels, largest first (ties: lower id).
+std::vector<int> bySize(const Model& m, const std::vector<int>& ids);
+
+// Writes content in binary mode: the same bytes on every platform.
+bool writeFile(const std::string& path, const std::string& content);
+
+} // namespace vm::gamemap::detail
+
+namespace vm::gamemap {
+// People per pixel of a land province's terrain, in thousandths of plains-like land.
+int PeopleWeight(const cv::Vec3b& terrain);
+} // namespace vm::gamemap
