@@ -59,15 +59,21 @@ std::optional<int> RunCheckCommand(const std::vector<std::string>& args, std::os
     }
     const bool json = app.count("--json") > 0;
     const bool rules = app.count("--rules") > 0;
-    const std::string modDir = ValueOf(app, "--check").value_or("");
+    // A bare --check reads back as an empty folder name: whether a folder was
+    // given is told from the arguments (a value never starts with "--" here).
+    const auto last = std::find(args.rbegin(), args.rend(), "--check");
+    const bool folderGiven = last != args.rbegin() && (last - 1)->rfind("--", 0) != 0;
+    const std::optional<std::string> given =
+        folderGiven ? ValueOf(app, "--check") : std::optional<std::string>();
+    const std::string modDir = given.value_or("");
     const std::string errorMap = ValueOf(app, "--error-map").value_or("");
     if (rules) {
-        if (json || app.count("--error-map") > 0 || !modDir.empty())
+        if (json || app.count("--error-map") > 0 || given)
             return wrong("--check --rules takes no other option");
         out << check::RulesText() << std::flush;
         return 0;
     }
-    if (modDir.empty())
+    if (!given)
         return wrong("option --check needs a value");
     std::error_code ec;
     if (!std::filesystem::is_directory(modDir, ec))

@@ -33,6 +33,20 @@ void AddOptions(CLI::App& app, const std::vector<OptionRow>& rows)
 
 std::optional<ParseProblem> Parse(CLI::App& app, const std::vector<std::string>& args)
 {
+    // Options come as "--name value" only: "--name=value" is not one of them.
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--", 0) != 0)
+            continue;
+        if (const CLI::Option* option = app.get_option_no_throw(a)) {
+            const bool optionalValue = option->get_expected_min() == 0;
+            if (option->get_expected_max() >= 1 && i + 1 < args.size() &&
+                !(optionalValue && args[i + 1].rfind("--", 0) == 0))
+                ++i; // its value, whatever it looks like
+        } else if (a.find('=') != std::string::npos) {
+            return ParseProblem{ParseProblem::Unexpected, a};
+        }
+    }
     app.allow_extras();
     std::vector<std::string> reversed(args.rbegin(), args.rend()); // CLI11 takes them from the back
     try {

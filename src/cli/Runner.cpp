@@ -125,18 +125,19 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
             return "--set needs NAME=VALUE, got: " + value;
         o.sets.emplace_back(value.substr(0, eq), value.substr(eq + 1));
     }
-    if (const auto until = ValueOf(app, "--until")) {
+    // Each given value is checked, in order, the last one kept.
+    for (const std::string& until : app.get_option("--until")->results()) {
         bool known = false;
         for (const pipeline::StepName& s : pipeline::StepOrder())
-            known = known || (s.until && *until == s.name);
+            known = known || (s.until && until == s.name);
         if (!known)
-            return "unknown step for --until: " + *until;
-        o.until = *until;
+            return "unknown step for --until: " + until;
+        o.until = until;
     }
-    if (const auto out = ValueOf(app, "--out")) {
-        if (out->empty())
+    for (const std::string& out : app.get_option("--out")->results()) {
+        if (out.empty())
             return "--out needs a folder name, not an empty one";
-        o.out = *out;
+        o.out = out;
     }
     // Every other option names a file or a choice, kept by its name.
     for (const std::vector<OptionRow>* rows : {&inputRows(), &controlRows()})

@@ -4,7 +4,7 @@
 #include "core/Handlers.h"
 #include "core/Platform.h"
 #include "core/Reference.h"
-#include "export/PlatformFiles.h"
+#include "core/Platform.h"
 #include "export/StagedInstall.h"
 #include "gamefiles/Dds.h"
 #include "gamefiles/GameBitmaps.h"

@@ -1,6 +1,6 @@
 #include "export/StagedInstall.h"
 
-#include "export/PlatformFiles.h"
+#include "core/Platform.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,7 +1,7 @@
 #include "cli/Runner.h"
 #include "core/Workspace.h"
 #include "export/Export.h"
-#include "export/PlatformFiles.h"
+#include "core/Platform.h"
 #include "export/StagedInstall.h"
 #include "gamefiles/Dds.h"
 #include "imaging/Palettes.h"

@@ -29,6 +29,13 @@ TEST(RunnerOptions, HelpAndWrongOptions)
         {{"--set", "LandMinSize=99999999999999999999"}, 1, "outside 5 to 500"},
         {{"--set", "LandMinSize= 9x"}, 1, "not a number for LandMinSize"},
         {{"--set", "LandMinSize=+"}, 1, "not a number for LandMinSize"},
+        // Forms an option parser library would take on its own stay refused.
+        {{"--land=x.png"}, 1, "unknown option: --land=x.png"},
+        {{"--"}, 1, "unknown option: --"},
+        {{"--until", "nothing", "--until", "land"}, 1, "unknown step for --until: nothing"},
+        {{"--check"}, 1, "option --check needs a value"},
+        {{"--check", ""}, 1, "not a folder: "},
+        {{"--check", "x", "--error-map=e.png"}, 1, "not --error-map=e.png"},
     };
     for (const Case& c : cases) {
         std::ostringstream out, err;
