@@ -203,7 +203,8 @@ std::string GroupedReport(const std::vector<Finding>& findings)
     std::vector<const Group*> commonest = groups;
     std::stable_sort(commonest.begin(), commonest.end(),
                      [](const Group* a, const Group* b) { return a->count > b->count; });
-    commonest.resize(std::min<std::size_t>(commonest.size(), 3));
+    if (commonest.size() > 3)
+        commonest.erase(commonest.begin() + 3, commonest.end());
 
     std::string text = CountsLine(findings) + "\n";
     for (const Group* g : groups) {

@@ -39,6 +39,9 @@ private:
 void TuneMemory()
 {
     KeepFreedMemory();
+    // The whole heap of a run at the working size on huge pages: its vectors
+    // and lists are walked as often as its maps.
+    ReserveHugePageHeap(static_cast<std::size_t>(MachineMemoryBytes() / 4));
     static HugePageAllocator allocator;
     cv::Mat::setDefaultAllocator(&allocator);
 }

@@ -1,5 +1,6 @@
 #include "core/Platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -103,6 +104,8 @@ void KeepFreedMemory() {}
 
 void AdviseHugePages(void*, std::size_t) {}
 
+void ReserveHugePageHeap(std::size_t) {}
+
 int SilenceStandardError()
 {
     const int sink = _open("NUL", _O_WRONLY);
@@ -196,6 +199,25 @@ void AdviseHugePages(void* data, std::size_t bytes)
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // only advice: failure is harmless
 #else
     (void)data;
+    (void)bytes;
+#endif
+}
+
+void ReserveHugePageHeap(std::size_t bytes)
+{
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    // Kept by the heap when freed (no trimming below 2 GB), so the advice stays
+    // on the pages the next blocks are carved from. Untouched, it costs no memory.
+    bytes = std::min<std::size_t>(bytes, std::size_t(1536) << 20);
+    for (; bytes >= (std::size_t(64) << 20); bytes /= 2) {
+        void* block = std::malloc(bytes);
+        if (block == nullptr)
+            continue;
+        AdviseHugePages(block, bytes);
+        std::free(block);
+        return;
+    }
+#else
     (void)bytes;
 #endif
 }

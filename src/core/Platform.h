@@ -33,6 +33,12 @@ void KeepFreedMemory();
 // elsewhere.
 void AdviseHugePages(void* data, std::size_t bytes);
 
+// Grows the heap by up to bytes at once and asks for huge pages on all of it
+// (Linux with glibc, after KeepFreedMemory), so every block later carved from
+// it gets them, not only the maps; nothing elsewhere. The pages are taken only
+// when first written.
+void ReserveHugePageHeap(std::size_t bytes);
+
 // Points the standard error stream (descriptor 2) at the null device and
 // returns a descriptor of where it went, for RestoreStandardError; -1 when it
 // could not be moved.
