@@ -21,6 +21,9 @@
 #include <sys/wait.h>
 extern char** environ;
 #endif
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
@@ -58,10 +61,39 @@ void BM_DrawRealisticWorld(benchmark::State& state)
 }
 BENCHMARK(BM_DrawRealisticWorld)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// How the runner gets its huge pages: 0 as built (its own advice on the heap
+// and the maps), 1 glibc's setting that advises every block of the heap (what
+// the runner once restarted itself to set), 2 none (transparent huge pages
+// off for the child, a setting it inherits). Run with
+// --benchmark_enable_random_interleaving=true so the variants take turns.
+enum class Pages { AsBuilt, GlibcTunable, None };
+
 void BM_WholeRun(benchmark::State& state)
 {
 #if defined(__unix__)
     const auto world = static_cast<test::BenchWorld>(state.range(0));
+    const auto pages = static_cast<Pages>(state.range(1));
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string(*e).rfind("GLIBC_TUNABLES=", 0) != 0)
+            environment.emplace_back(*e);
+    if (pages == Pages::GlibcTunable)
+        environment.emplace_back("GLIBC_TUNABLES=glibc.malloc.hugetlb=1");
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+#if defined(__linux__)
+    if (pages == Pages::None && prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) {
+        state.SkipWithError("transparent huge pages cannot be turned off here");
+        return;
+    }
+#else
+    if (pages != Pages::AsBuilt) {
+        state.SkipWithError("Linux only");
+        return;
+    }
+#endif
     test::ScratchDir mod;
     std::vector<std::string> args = {VELLMARK_CLI, "--yes", "--timings", "--export", "Bench", "--mod-dir",
                                      mod.file("")};
@@ -84,7 +116,7 @@ void BM_WholeRun(benchmark::State& state)
     long peakKb = 0;
     for (auto _ : state) {
         pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) != 0) {
+        if (posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data()) != 0) {
             state.SkipWithError("vellmark-cli could not be started");
             break;
         }
@@ -106,15 +138,18 @@ void BM_WholeRun(benchmark::State& state)
         peakKb = std::max(peakKb, peakMb * 1024);
     }
     posix_spawn_file_actions_destroy(&quiet);
+#if defined(__linux__)
+    if (pages == Pages::None)
+        prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+#endif
     state.counters["peak_MB"] = static_cast<double>(peakKb) / 1024.0;
 #else
     state.SkipWithError("needs a POSIX system");
 #endif
 }
 BENCHMARK(BM_WholeRun)
-    ->ArgName("world")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"world", "pages"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5)
