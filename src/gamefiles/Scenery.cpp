@@ -195,40 +195,31 @@ cv::Mat CityLights(const Workspace& ws, cv::Size size)
                 o[cx[x]] = 0;
     }
     const int w = size.width, h = size.height;
-    for (int y = 0; y < h; ++y) {
-        uchar* o = d.ptr<uchar>(y);
-        const uchar* up = y > 0 ? d.ptr<uchar>(y - 1) : nullptr;
-        for (int x = 0; x < w; ++x) {
-            int v = o[x];
-            if (x > 0)
-                v = std::min(v, o[x - 1] + 1);
-            if (up) {
-                v = std::min(v, up[x] + 1);
-                if (x > 0)
-                    v = std::min(v, up[x - 1] + 1);
-                if (x + 1 < w)
-                    v = std::min(v, up[x + 1] + 1);
+    // One raster pass each way: forward (step 1) takes the texels to the left
+    // and above, backward (step -1) those to the right and below.
+    auto pass = [&](int step) {
+        for (int y = step > 0 ? 0 : h - 1; y >= 0 && y < h; y += step) {
+            uchar* o = d.ptr<uchar>(y);
+            const int py = y - step;
+            const uchar* before = py >= 0 && py < h ? d.ptr<uchar>(py) : nullptr;
+            for (int x = step > 0 ? 0 : w - 1; x >= 0 && x < w; x += step) {
+                int v = o[x];
+                const int px = x - step;
+                if (px >= 0 && px < w)
+                    v = std::min(v, o[px] + 1);
+                if (before) {
+                    v = std::min(v, before[x] + 1);
+                    if (x > 0)
+                        v = std::min(v, before[x - 1] + 1);
+                    if (x + 1 < w)
+                        v = std::min(v, before[x + 1] + 1);
+                }
+                o[x] = static_cast<uchar>(v);
             }
-            o[x] = static_cast<uchar>(v);
         }
-    }
-    for (int y = h - 1; y >= 0; --y) {
-        uchar* o = d.ptr<uchar>(y);
-        const uchar* down = y + 1 < h ? d.ptr<uchar>(y + 1) : nullptr;
-        for (int x = w - 1; x >= 0; --x) {
-            int v = o[x];
-            if (x + 1 < w)
-                v = std::min(v, o[x + 1] + 1);
-            if (down) {
-                v = std::min(v, down[x] + 1);
-                if (x > 0)
-                    v = std::min(v, down[x - 1] + 1);
-                if (x + 1 < w)
-                    v = std::min(v, down[x + 1] + 1);
-            }
-            o[x] = static_cast<uchar>(v);
-        }
-    }
+    };
+    pass(1);
+    pass(-1);
     for (int y = 0; y < h; ++y) {
         const uchar* s = d.ptr<uchar>(y);
         uchar* o = lights.ptr<uchar>(y);
