@@ -82,11 +82,6 @@ std::size_t NearestPosition::nearest(int x, int y) const
 
 namespace {
 
-long long squared(long long v)
-{
-    return v * v;
-}
-
 // Squared distance from p to the nearest and to the farthest pixel of the
 // rectangle [x0, x1] x [y0, y1].
 long long nearestSquared(const cv::Point& p, int x0, int y0, int x1, int y1)
