@@ -65,24 +65,26 @@ else
 fi
 key() { cat "$@" | sha256sum | cut -c1-16; }
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
-libs="$cache/opencv-$(key scripts/windows/opencv.sh scripts/windows/fetch.sh "$toolchain")"
 mkdir -p "$cache" "$build"
-ln -sfn "$libs" "$build/opencv"
+# cached NAME WHAT: builds NAME once with scripts/windows/NAME.sh into the
+# cache folder keyed by the scripts that build it, linked as build-windows/NAME;
+# its folder is left in $built.
+cached() {
+  built="$cache/$1-$(key "scripts/windows/$1.sh" scripts/windows/fetch.sh "$toolchain")"
+  ln -sfn "$built" "$build/$1"
+  if [ ! -f "$built/.done" ]; then
+    step "cross-building $2 into $built"
+    "scripts/windows/$1.sh" "$built"
+  fi
+}
 
-if [ ! -f "$libs/.done" ]; then
-  step "cross-building zlib, libpng, libjpeg-turbo, OpenCV and GoogleTest into $libs (20-25 minutes on 2 cores)"
-  scripts/windows/opencv.sh "$libs"
-fi
+cached opencv "zlib, libpng, libjpeg-turbo, OpenCV and GoogleTest (20-25 minutes on 2 cores)"
+libs="$built"
 prefixes="$libs"
 app=OFF
 if [ "$gui" -eq 1 ]; then
-  qt="$cache/qt-$(key scripts/windows/qt.sh scripts/windows/fetch.sh "$toolchain")"
-  ln -sfn "$qt" "$build/qt"
-  if [ ! -f "$qt/.done" ]; then
-    step "cross-building Qt 5 into $qt (25-50 minutes on 2 cores)"
-    scripts/windows/qt.sh "$qt"
-  fi
-  prefixes="$libs;$qt"
+  cached qt "Qt 5 (25-50 minutes on 2 cores)"
+  prefixes="$libs;$built"
   app=ON
 fi
 

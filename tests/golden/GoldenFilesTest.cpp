@@ -82,6 +82,26 @@ std::string ColourPicture(const test::ScratchDir& dir)
     return dir.write("colour.png", p);
 }
 
+// The sample world's maps are the same with and without countries; only the
+// exported mod differs.
+std::map<std::string, std::string> SampleWorldHashes(const std::string& mod)
+{
+    return {
+        {"colourmap.bmp", "6c43783e173921c8492044f5af279d5a0a92656aef7df431535f72c25238d476"},
+        {"definition.csv", "58de80e6ab47c1ac67571eaf826188f0b84a20153259d8369164324fb285101b"},
+        {"heightmap.bmp", "1111d776357ff2f94402b616b8b272dc02a43e6afd2d9bf81842cbe8fc49dce7"},
+        {"land.bmp", "ff7d3001b63ed72715fb2f00d9a69d5ee26f22a8aa748aa6b5b9c010287e8017"},
+        {"mod", mod},
+        {"province_size.bmp", "7402cfefac8a4ba79d201a13a0038a5fa8f1efb66a9f30f14f4642c3026b74c3"},
+        {"provinces.bmp", "0c99d37847f07919fe4d520b6e7b54ec28ddea2062a1415c28d11e21dc371178"},
+        {"rivers.bmp", "f07275f79913ef9948a472a1b0341e9c77557f6fc1b46fd8976e7f6dbb9fecac"},
+        {"states", "faf972f88849df9df0d6c405cc59d82fe09a1ebb3a7f7e7b6fb8240045a7a762"},
+        {"terrain.bmp", "2d6f3c013696ba6ba387536283d1683a9774716ebe623c3ff8d1ee4b430b912a"},
+        {"terrain_input.bmp", "bff8154639c6530bd8e6c6ed57ef02f9e66701459d4ca4a392f85f302547a8a2"},
+        {"world_normal.bmp", "9c4984036636ab6f1fac585a7fed8296bea30a4fbe934b11d6485f02b8114e72"},
+    };
+}
+
 std::vector<GoldenWorld> Worlds()
 {
     return {
@@ -92,20 +112,7 @@ std::vector<GoldenWorld> Worlds()
                                              "--set", "CheckBoxCountries=0",
                                              "--export", "Golden", "--mod-dir", dir.file("out/mod")};
          },
-         {
-            {"colourmap.bmp", "6c43783e173921c8492044f5af279d5a0a92656aef7df431535f72c25238d476"},
-            {"definition.csv", "58de80e6ab47c1ac67571eaf826188f0b84a20153259d8369164324fb285101b"},
-            {"heightmap.bmp", "1111d776357ff2f94402b616b8b272dc02a43e6afd2d9bf81842cbe8fc49dce7"},
-            {"land.bmp", "ff7d3001b63ed72715fb2f00d9a69d5ee26f22a8aa748aa6b5b9c010287e8017"},
-            {"mod", "f6d383fe52d88041da5a725272d0400024ab8be2cc36348338f2c2bf0e4e88d5"},
-            {"province_size.bmp", "7402cfefac8a4ba79d201a13a0038a5fa8f1efb66a9f30f14f4642c3026b74c3"},
-            {"provinces.bmp", "0c99d37847f07919fe4d520b6e7b54ec28ddea2062a1415c28d11e21dc371178"},
-            {"rivers.bmp", "f07275f79913ef9948a472a1b0341e9c77557f6fc1b46fd8976e7f6dbb9fecac"},
-            {"states", "faf972f88849df9df0d6c405cc59d82fe09a1ebb3a7f7e7b6fb8240045a7a762"},
-            {"terrain.bmp", "2d6f3c013696ba6ba387536283d1683a9774716ebe623c3ff8d1ee4b430b912a"},
-            {"terrain_input.bmp", "bff8154639c6530bd8e6c6ed57ef02f9e66701459d4ca4a392f85f302547a8a2"},
-            {"world_normal.bmp", "9c4984036636ab6f1fac585a7fed8296bea30a4fbe934b11d6485f02b8114e72"},
-         }},
+         SampleWorldHashes("f6d383fe52d88041da5a725272d0400024ab8be2cc36348338f2c2bf0e4e88d5")},
         // The sample world exported with its countries: filled states, the
         // country files, flags and localisation.
         {"SampleWorldCountries",
@@ -113,20 +120,7 @@ std::vector<GoldenWorld> Worlds()
              return std::vector<std::string>{"--terrain-input", ReferencePath("Samples/terrain_input.png"),
                                              "--export", "Golden", "--mod-dir", dir.file("out/mod")};
          },
-         {
-            {"colourmap.bmp", "6c43783e173921c8492044f5af279d5a0a92656aef7df431535f72c25238d476"},
-            {"definition.csv", "58de80e6ab47c1ac67571eaf826188f0b84a20153259d8369164324fb285101b"},
-            {"heightmap.bmp", "1111d776357ff2f94402b616b8b272dc02a43e6afd2d9bf81842cbe8fc49dce7"},
-            {"land.bmp", "ff7d3001b63ed72715fb2f00d9a69d5ee26f22a8aa748aa6b5b9c010287e8017"},
-            {"mod", "25678a554f99a011b06bb830f5ea27d86cbcf64ef0ebc7ee940dd39b372fa486"},
-            {"province_size.bmp", "7402cfefac8a4ba79d201a13a0038a5fa8f1efb66a9f30f14f4642c3026b74c3"},
-            {"provinces.bmp", "0c99d37847f07919fe4d520b6e7b54ec28ddea2062a1415c28d11e21dc371178"},
-            {"rivers.bmp", "f07275f79913ef9948a472a1b0341e9c77557f6fc1b46fd8976e7f6dbb9fecac"},
-            {"states", "faf972f88849df9df0d6c405cc59d82fe09a1ebb3a7f7e7b6fb8240045a7a762"},
-            {"terrain.bmp", "2d6f3c013696ba6ba387536283d1683a9774716ebe623c3ff8d1ee4b430b912a"},
-            {"terrain_input.bmp", "bff8154639c6530bd8e6c6ed57ef02f9e66701459d4ca4a392f85f302547a8a2"},
-            {"world_normal.bmp", "9c4984036636ab6f1fac585a7fed8296bea30a4fbe934b11d6485f02b8114e72"},
-         }},
+         SampleWorldHashes("25678a554f99a011b06bb830f5ea27d86cbcf64ef0ebc7ee940dd39b372fa486")},
         // Mountains reaching the coast, everything turned up: the mountain
         // layer is compressed; strong smoothing, a low gradient limit.
         {"SmallMountains",
