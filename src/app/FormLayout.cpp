@@ -34,6 +34,7 @@ const std::vector<GroupSpec>& GroupTable()
         {"groupBox_2", 2, "Province Size Map Source", {10, 520, 691, 131}, {9, 17, 671, 110}, false},
         {"groupBox_4", 2, "Province Size", {710, 520, 701, 131}, {}, false},
         {"groupBox_5", 4, "Province Map Load/Generate/Save", {10, 520, 691, 131}, {}, false},
+        {"groupBoxFitGame", 4, "Game Limits", {710, 520, 701, 131}, {}, false},
         {"groupBoxBoundaryLoad", 3, "Boundary Map Load", {10, 520, 691, 131}, {}, false},
         {"groupBox_19", 5, "Generate State Files", {10, 520, 691, 131}, {}, false},
         {"groupBox_23", 6, "Key", {10, 10, 131, 41}, {}, true},
@@ -116,6 +117,9 @@ const std::vector<NoteSpec>& NoteTable()
         {5, nullptr, "*Please ensure the output folder is empty.", {710, 530, 511, 16}},
         {5, nullptr, "*Keep in mind this can generate 1000's of files, so double check your folder path.",
          {710, 550, 511, 16}},
+        {4, "groupBoxFitGame",
+         "*Enclosed seas become lakes, pixel islands, lakes and provinces are joined, sizes raised to the limits",
+         {160, 22, 529, 16}},
         {10, "groupBox_12",
          "*This is using the old algorithm, and may crash. A better system will replace this one in a coming update",
          {20, 50, 511, 16}},
@@ -125,6 +129,14 @@ const std::vector<NoteSpec>& NoteTable()
         {11, "groupBox_8",
          "*Checks any mod folder against the game's map rules: errors in red, warnings in yellow on the map above",
          {12, 30, 677, 16}},
+    };
+    return table;
+}
+
+const std::vector<FiguresSpec>& FiguresTable()
+{
+    static const std::vector<FiguresSpec> table = {
+        {Display::ProvinceMap, 4, "groupBoxFitGame", {12, 50, 677, 40}},
     };
     return table;
 }

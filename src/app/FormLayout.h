@@ -43,6 +43,14 @@ struct NoteSpec {
     vm::Rect geometry;
 };
 
+// Where a tab shows the figures of its last step (UserInterface::note).
+struct FiguresSpec {
+    vm::Display display;
+    int tab;
+    const char* group;
+    vm::Rect geometry;
+};
+
 struct ProgressSpec {
     const char* name;
     int tab;
@@ -53,6 +61,7 @@ const std::vector<PageSpec>& PageTable();
 const std::vector<GroupSpec>& GroupTable();
 const std::vector<ButtonSpec>& ButtonTable();
 const std::vector<NoteSpec>& NoteTable();
+const std::vector<FiguresSpec>& FiguresTable();
 const std::vector<ProgressSpec>& ProgressTable();
 
 // Geometry shared by every display and progress bar.

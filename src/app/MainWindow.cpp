@@ -310,6 +310,15 @@ void MainWindow::showStatus(const std::string& stage)
         busyText_->setText(busyStep_ + QStringLiteral(": ") + QString::fromLocal8Bit(stage.c_str()));
 }
 
+void MainWindow::showFigures(vm::Display display, const std::string& text, bool warning)
+{
+    QLabel* label = ui->figures[static_cast<std::size_t>(display)];
+    if (label == nullptr)
+        return;
+    label->setText(QString::fromLocal8Bit(text.c_str()));
+    label->setStyleSheet(warning ? QStringLiteral("color: rgb(170, 20, 20); font-weight: bold;") : QString());
+}
+
 void MainWindow::showStaleness()
 {
     const std::vector<int> stale = pipeline_.staleTabs();

@@ -43,6 +43,8 @@ public:
     bool busy() const { return busy_; }
     // The stage a running press has reached, on the busy panel.
     void showStatus(const std::string& stage);
+    // The figures of a tab's last step under its map; a warning in red.
+    void showFigures(vm::Display display, const std::string& text, bool warning);
     // Called on the window's thread each time a press has finished (tests).
     std::function<void(const std::string& handler)> afterPress;
 

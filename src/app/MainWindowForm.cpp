@@ -196,6 +196,15 @@ void MainWindow::setupUi(QMainWindow* window)
         notes.push_back(note);
     }
 
+    for (const app::FiguresSpec& f : app::FiguresTable()) {
+        auto* label = new QLabel(groups.at(f.group));
+        label->setObjectName(QStringLiteral("Figures%1").arg(f.tab));
+        label->setGeometry(toQRect(f.geometry));
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        figures[static_cast<std::size_t>(f.display)] = label;
+    }
+
     // The Terrain Map page stacks its progress bar, display and group in
     // that order.
     progressBar(vm::ProgressBar::TerrainMap)->raise();

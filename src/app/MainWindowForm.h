@@ -22,6 +22,7 @@ public:
     std::array<QWidget*, 12> pages{};
     std::array<QLabel*, 12> displays{};        // by vm::Display
     std::array<QProgressBar*, 5> progressBars{}; // by vm::ProgressBar
+    std::array<QLabel*, 12> figures{};          // by vm::Display; null where a tab shows none
     std::vector<QWidget*> controls;            // in vm::ControlTable() order
 
     // Creates every widget into window and resizes it to the form's size.

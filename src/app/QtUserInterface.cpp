@@ -200,6 +200,12 @@ void QtUserInterface::openUrl(const std::string& url)
     onWindowThread(&window_, [&] { QDesktopServices::openUrl(QUrl(toQt(url))); });
 }
 
+void QtUserInterface::note(vm::Display display, const std::string& text, bool warning)
+{
+    laterOnWindowThread(&window_,
+                        [this, display, text, warning] { window_.showFigures(display, text, warning); });
+}
+
 void QtUserInterface::status(const std::string& text)
 {
     std::string line = text;

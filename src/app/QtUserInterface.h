@@ -24,6 +24,7 @@ public:
     void showMap(const cv::Mat& map, vm::Display display, bool valid) override;
     void openUrl(const std::string& url) override;
     void status(const std::string& text) override;
+    void note(vm::Display display, const std::string& text, bool warning) override;
 
 private:
     void report(const std::string& title, const std::string& text);

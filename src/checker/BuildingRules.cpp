@@ -32,6 +32,11 @@ const std::vector<Rule> kBuildingRules = {
     {"port-missing", Level::Error, false, "A coastal land province without a naval_base_spawn row",
      "\"setup as coastal but has no port building\": crash when the AI uses it", "W-MAP, HBM",
      "Add a naval_base_spawn row for the province, its last column the sea province."},
+    {"enclosed-port", Level::Warn, false,
+     "A port on a sea body too small for a navy, with no way to an ocean (under about 5,000 pixels at 5632 x 2048, "
+     "in proportion to the map's area; adjacencies.csv rows between sea provinces count as ways)",
+     "ships built there can never leave it", "VAN",
+     "Make the enclosed water a lake (lakes take no ports), or join it to the ocean."},
     {"naval-rows", Level::Warn, false,
      "A province with a port but without naval_headquarters, naval_supply_hub or a floating_harbor naming it",
      "the port has no naval headquarters, supply hub or floating harbour spot", "KIT, REAL",
@@ -166,6 +171,7 @@ void CheckBuildings(ModView& m, Reporter& r)
                 continue;
             }
             port[idx] = 1;
+            m.ports.emplace_back(idx, sea);
         }
         if (f[1] == "naval_headquarters")
             naval[idx] |= 1;
@@ -235,6 +241,54 @@ void CheckBuildings(ModView& m, Reporter& r)
                          " has no naval_base_spawn row in buildings.txt: "
                          "it is set up as coastal but has no port building, which crashes the game",
                      m.ofProvince(static_cast<int>(i)));
+    }
+}
+
+void CheckEnclosedPorts(ModView& m, Reporter& r)
+{
+    if (m.ports.empty() || m.index.empty())
+        return;
+    // Sea bodies: sea provinces joined by their borders and by adjacency rows.
+    std::vector<int> body(m.provs.size());
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<int>(i);
+    auto find = [&](int v) {
+        while (body[v] != v)
+            v = body[v] = body[body[v]];
+        return v;
+    };
+    auto join = [&](int a, int b) {
+        a = find(a);
+        b = find(b);
+        if (a != b)
+            body[std::max(a, b)] = std::min(a, b);
+    };
+    auto sea = [&](int i) { return static_cast<std::size_t>(i) < m.defined && m.provs[i].kind == Kind::Sea; };
+    for (std::size_t i = 0; i < m.defined; ++i)
+        if (sea(static_cast<int>(i)))
+            m.forNeighbours(static_cast<int>(i), [&](int n) {
+                if (sea(n))
+                    join(static_cast<int>(i), n);
+            });
+    for (const auto& [a, b] : m.waterLinks)
+        if (a >= 0 && b >= 0 && sea(a) && sea(b))
+            join(a, b);
+    std::vector<long long> pixels(m.provs.size(), 0);
+    for (std::size_t i = 0; i < m.defined; ++i)
+        if (sea(static_cast<int>(i)))
+            pixels[find(static_cast<int>(i))] += m.provs[i].pixels;
+    const long long limit = std::max<long long>(1, 5000LL * m.W * m.H / (5632LL * 2048));
+    for (const auto& [land, water] : m.ports) {
+        const long long size = pixels[find(water)];
+        if (size >= limit)
+            continue;
+        Loc loc = m.ofProvince(land);
+        loc.provinces.push_back(static_cast<int>(m.provs[water].id));
+        r.report("enclosed-port",
+                 "The port of province " + std::to_string(m.provs[land].id) + " opens onto sea province " +
+                     std::to_string(m.provs[water].id) + ", in an enclosed sea of " + Plural(size, "pixel", "pixels") +
+                     ": ships built there can never leave it",
+                 loc);
     }
 }
 

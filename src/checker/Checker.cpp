@@ -57,6 +57,7 @@ ModCheck CheckModFolder(const std::string& modDir, const CheckOptions& options, 
     CheckWeatherPositions(m, r);
     CheckSupply(m, r);
     CheckAdjacencies(m, r);
+    CheckEnclosedPorts(m, r);
     CheckUnitStacks(m, r);
     CheckAmbientObject(m, r);
     CheckDefaultMap(m, r);

@@ -202,6 +202,8 @@ void CheckAdjacencies(ModView& m, Reporter& r)
             }
         long long through = -1;
         const int a = m.lookupId(from), b = m.lookupId(to);
+        if (a >= 0 && b >= 0)
+            m.waterLinks.emplace_back(a, b);
         if ((f[2] == "sea" || f[2].empty()) && !m.index.empty() && a >= 0 && b >= 0 &&
             ParseInteger(f[3], through)) {
             Loc loc = InFile(file, line);

@@ -118,6 +118,8 @@ struct ModView {
     std::unordered_set<int> duplicate;
     std::set<std::string> modTerrains;  // terrain categories of the mod's common/terrain
     std::set<std::string> modBuildings; // building and spawn point types of its common/buildings
+    std::vector<std::pair<int, int>> ports;      // buildings.txt: port province, its sea (indices)
+    std::vector<std::pair<int, int>> waterLinks; // adjacencies.csv rows joining two sea provinces (indices)
 
     // provinces.bmp
     int W = 0, H = 0;
@@ -231,6 +233,8 @@ void CheckWeatherPositions(ModView& m, Reporter& r);
 void CheckBuildings(ModView& m, Reporter& r);
 void CheckSupply(ModView& m, Reporter& r);
 void CheckAdjacencies(ModView& m, Reporter& r);
+// Needs the ports of CheckBuildings and the sea rows of CheckAdjacencies.
+void CheckEnclosedPorts(ModView& m, Reporter& r);
 void CheckUnitStacks(ModView& m, Reporter& r);
 void CheckAmbientObject(ModView& m, Reporter& r);
 void CheckCountries(ModView& m, Reporter& r);

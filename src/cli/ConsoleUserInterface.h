@@ -30,6 +30,10 @@ public:
     void showMap(const cv::Mat&, Display, bool) override {}
     void openUrl(const std::string& url) override;
     void status(const std::string& text) override { err_ << text << std::endl; }
+    void note(Display, const std::string& text, bool warning) override
+    {
+        err_ << (warning ? "Warning: " : "") << text << std::endl;
+    }
 
     static std::string escape(const std::string& text);
 

@@ -56,7 +56,8 @@ const std::vector<OptionRow>& inputRows()
     static const std::vector<OptionRow> rows = {
         {{{"--land", "FILE"}}, "drop FILE on Land Input (default: the sample land map)"},
         {{{"--land-from-height", "FILE"}}, "derive the land map from a height image"},
-        {{{"--terrain-input", "FILE"}}, "drop a terrain input map (default: Generate Plains World)"},
+        {{{"--terrain-input", "FILE|plains"}},
+         "drop a terrain input map (default: the sample's with the sample land map, else Generate Plains World)"},
         {{{"--province-size", "FILE|mercator|uniform"}}, "(default: mercator)"},
         {{{"--boundary", "FILE"}}, "drop a boundary map"},
         {{{"--river-input", "FILE"}}, "drop a river map before the provinces"},
@@ -306,10 +307,14 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
          [&] { return ws.LandMapValid; }},
         {"terrain-input", true, [](const Options&) { return true; },
          [&] {
-             if (o.has("terrain-input"))
-                 return drop(p, 1, {o.get("terrain-input")});
-             else
+             // The sample land map comes with its own terrain input.
+             const bool sampleLand = !o.has("land") && !o.has("land-from-height");
+             const std::string terrain = o.has("terrain-input") ? o.get("terrain-input")
+                                         : sampleLand           ? ReferencePath("Samples/terrain_input.png")
+                                                                : "plains";
+             if (terrain == "plains")
                  return p.run("TerrainPlains_Pressed", [&] { TerrainPlains_Pressed(ws); });
+             return drop(p, 1, {terrain});
          },
          [&] { return ws.TerrainInputValid; }},
         {"province-size", true, [](const Options&) { return true; },

@@ -31,6 +31,7 @@ const std::vector<ControlSpec>& ControlTable()
         {"LakeMaxSize", Spin, "Lake Province Max:", 2, "groupBox_4", {280, 79, 61, 22}, 5, 500, 50, true},
         // Province Map
         {"ProvRiverCross", Check, "Provinces Don't Cross Rivers:", 4, "groupBox_5", {160, 20, 70, 17}, 0, 1, 0, false},
+        {"CheckBoxFitGame", Check, "Fit the Game:", 4, "groupBoxFitGame", {130, 22, 20, 17}, 0, 1, 1, true},
         // State Output
         {"SliderStateSize", Slider, "State Size:", 5, "groupBox_19", {119, 20, 551, 20}, 1, 20, 5, true},
         {"SliderStateVar", Slider, "State Variation:", 5, "groupBox_19", {119, 46, 551, 20}, 2, 100, 80, true},

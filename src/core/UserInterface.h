@@ -51,6 +51,15 @@ public:
     // Puts a map on a display; an invalid map shows the display's blank picture.
     virtual void showMap(const cv::Mat& map, Display display, bool valid) = 0;
 
+    // A line of figures under a tab's map (the province counts against the
+    // game's limits); `warning` shows it as a warning.
+    virtual void note(Display display, const std::string& text, bool warning)
+    {
+        (void)display;
+        (void)text;
+        (void)warning;
+    }
+
     virtual void openUrl(const std::string& url) = 0;
 
     // A line about the stage a long press has reached ("\t-Farms..."): on the

@@ -280,6 +280,7 @@ GameMap BuildGameMap(const Workspace& ws, bool countries)
 {
     GameMap gm;
     gm.withCountries = countries;
+    gm.fitGame = ws.form.checked("CheckBoxFitGame");
     gm.model = BuildModel(ws, countries ? countryParts(ws) : cv::Mat());
     // Countries first: merging tiny states changes the states that the
     // regions, buildings and supply are made of.

@@ -130,6 +130,7 @@ struct Country {
 struct GameMap {
     Model model;
     bool withCountries = false;
+    bool fitGame = false;              // straits and sea regions at the base game's scale
     std::vector<Country> countries;    // in tag order
     std::vector<StateFill> fill;       // per state, with countries
     std::vector<int> majors;           // the bookmarks' majors: up to 7 countries of most people, largest first

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
 
 namespace vm::gamemap {
@@ -60,6 +61,52 @@ Period period(int month, double lat, double metres, double desert, double inland
     // Snow stays on the ground only in the cold months.
     p.minSnowLevel = !naval && t < 0 ? 0.05 + 0.25 * clamp01(-t / 20) : 0;
     return p;
+}
+
+// Sea regions of at least about 2,000 pixels at 5632 x 2048: a smaller one
+// joins the neighbouring sea region it shares the longest border with,
+// smallest first; one alone in its sea body stays as it is.
+void joinSmallSeaRegions(const Model& m, std::vector<std::vector<int>>& regions)
+{
+    const long long minPixels = std::max<long long>(1, 2000LL * m.cols * m.rows / (5632LL * 2048));
+    const int count = static_cast<int>(regions.size());
+    std::vector<int> regionOf(m.land + m.sea + m.lake + 1, -1);
+    std::vector<long long> pixels(count, 0);
+    for (int g = 0; g < count; ++g)
+        for (int id : regions[g]) {
+            regionOf[id] = g;
+            pixels[g] += m.prov[id].pixels;
+        }
+    std::vector<char> gone(count, 0);
+    for (;;) {
+        int small = -1;
+        for (int g = 0; g < count; ++g)
+            if (!gone[g] && pixels[g] < minPixels && (small < 0 || pixels[g] < pixels[small]))
+                small = g;
+        if (small < 0)
+            break;
+        std::map<int, long long> border;
+        for (int id : regions[small])
+            for (const Neighbour& nb : m.adj[id])
+                if (regionOf[nb.id] >= 0 && regionOf[nb.id] != small)
+                    border[regionOf[nb.id]] += nb.border;
+        int best = -1;
+        for (const auto& [g, length] : border)
+            if (best < 0 || length > border[best])
+                best = g;
+        if (best < 0) {
+            pixels[small] = minPixels; // alone in its sea body: kept
+            continue;
+        }
+        for (int id : regions[small])
+            regionOf[id] = best;
+        regions[best].insert(regions[best].end(), regions[small].begin(), regions[small].end());
+        regions[small].clear();
+        pixels[best] += pixels[small];
+        gone[small] = 1;
+    }
+    regions.erase(std::remove_if(regions.begin(), regions.end(), [](const std::vector<int>& r) { return r.empty(); }),
+                  regions.end());
 }
 
 } // namespace
@@ -238,6 +285,9 @@ void buildRegions(GameMap& gm)
                 seaRegions.push_back(std::move(group));
             }
     }
+
+    if (gm.fitGame)
+        joinSmallSeaRegions(m, seaRegions);
 
     // Region order: land regions, then sea regions, each by their smallest province.
     for (std::vector<int>& r : landRegions)

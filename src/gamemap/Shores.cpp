@@ -251,6 +251,27 @@ void BuildCoast(GameMap& gm, const Workspace& ws)
     std::sort(found.begin(), found.end(), [](const Strait& l, const Strait& r) {
         return std::tie(l.distance2, l.from, l.to, l.through) < std::tie(r.distance2, r.from, r.to, r.through);
     });
+    if (gm.fitGame) {
+        // Like the base game's: crossings of at least two pixels of water that
+        // join islands of some size to their neighbours, each island once (a
+        // crossing between masses already joined through others is left out).
+        std::vector<long long> massPixels(m.land + 1, 0);
+        std::vector<int> massOf(m.land + 1, 0);
+        for (int id = 1; id <= m.land; ++id) {
+            massOf[id] = find(id);
+            massPixels[massOf[id]] += m.prov[id].pixels;
+        }
+        const long long minMass = std::max<long long>(8, 100LL * cols * rows / (5632LL * 2048));
+        for (const Strait& s : found) {
+            const int a = find(s.from), b = find(s.to);
+            if (a == b || s.distance2 <= 4 || massPixels[massOf[s.from]] < minMass ||
+                massPixels[massOf[s.to]] < minMass)
+                continue;
+            mass[std::max(a, b)] = std::min(a, b);
+            gm.straits.push_back(s);
+        }
+        return;
+    }
     std::map<std::pair<int, int>, bool> joined;
     for (const Strait& s : found) {
         const std::pair<int, int> key = std::minmax(find(s.from), find(s.to)); // copied: find gives temporaries

@@ -30,7 +30,8 @@ const std::map<std::string, std::vector<MapSlot>>& writesTable()
         {"ProvSizeUni_Pressed", {S::ProvSize}},
         {"ButtonBoundaryMapLoad_Pressed", {S::Boundary}},
         {"LoadProvinces_Pressed", {S::Provinces, S::Land, S::TerrainInput}},
-        {"GenerateProvinces_Pressed", {S::Provinces}},
+        // Fitting the game cleans the land map in place before the provinces.
+        {"GenerateProvinces_Pressed", {S::Land, S::Provinces}},
         {"ButtonGenerateStates_Pressed", {S::States}},
         {"HeightMapLoad_Pressed", {S::Height, S::Normal}},
         {"HeightMapGenerate_Pressed", {S::Height, S::Normal}},
@@ -205,6 +206,17 @@ void Pipeline::note(const std::string& handler)
         }
         if (inPlace)
             continue;
+        if (std::find(reads.begin(), reads.end(), slot) != reads.end()) {
+            // An input the press refined in place (the land map cleaned for the
+            // provinces): it keeps what it was made from, and the press's other
+            // inputs, made from it before, count as made from it as it is now.
+            if (changed)
+                for (MapSlot other : reads)
+                    for (auto& [input, version] : madeFrom_[static_cast<int>(other)])
+                        if (input == slot)
+                            version = version_[k];
+            continue;
+        }
         madeFrom_[k].clear();
         for (MapSlot r : reads)
             if (r != slot)

@@ -5,12 +5,16 @@
 #include "imaging/Palettes.h"
 #include "provinces/Coast.h"
 #include "provinces/Definitions.h"
+#include "provinces/FitGame.h"
 #include "provinces/GenValidColour.h"
 #include "provinces/Generator.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
 #include <cstdint>
 #include <exception>
 #include <thread>
@@ -71,6 +75,84 @@ void reportExhausted(Workspace& ws, const char* type)
                           " Province Min/Max on the Province Size Input tab and generate again.");
 }
 
+// What the estimate aims at, below the game's limits so that a map whose
+// count comes out a little above the estimate still fits.
+constexpr int kProvinceTarget = 18000;
+
+// The province sizes of the three types, min and max.
+struct Sizes {
+    int v[3][2];
+    Sizes scaled(double f) const
+    {
+        Sizes s = *this;
+        if (f <= 1.0)
+            return s;
+        for (auto& t : s.v)
+            for (int& k : t)
+                k = std::min(500, static_cast<int>(std::ceil(k * f)));
+        return s;
+    }
+    int largest() const { return std::max({v[0][1], v[1][1], v[2][1], v[0][0], v[1][0], v[2][0]}); }
+    std::string pair(int t) const { return std::to_string(v[t][0]) + "-" + std::to_string(v[t][1]); }
+};
+
+bool overLimits(const ProvinceCounts& c)
+{
+    return c.provinces > kMaxGameProvinces || c.borders > kMaxGameBorders;
+}
+
+Sizes slidersSizes(const Workspace& ws)
+{
+    return {{{ws.form.value("LandMinSize"), ws.form.value("LandMaxSize")},
+             {ws.form.value("SeaMinSize"), ws.form.value("SeaMaxSize")},
+             {ws.form.value("LakeMinSize"), ws.form.value("LakeMaxSize")}}};
+}
+
+// Land, sea and lake provinces into a black ProvinceMap. With shoreDistance
+// the distance map is worked out beside the land provinces; without, it must
+// be there already. False after reporting an exhausted colour band.
+bool growProvinces(Workspace& ws, const Sizes& sizes, cv::Mat& distance3, const std::function<void()>* shoreDistance,
+                   std::exception_ptr& shoreFailed)
+{
+    std::thread shore;
+    if (shoreDistance)
+        shore = std::thread(*shoreDistance);
+    const char* stage = "Land";
+    try {
+        try {
+            GenerateProvinces(ws, ws.ProvinceMap, ws.ProvSizeMap, colour::Land, 500, 765, sizes.v[0][0],
+                              sizes.v[0][1], ws.LandProvinces);
+        } catch (...) {
+            if (shore.joinable())
+                shore.join();
+            throw;
+        }
+        ws.ui.setProgress(ProgressBar::ProvMap, 40);
+        if (shore.joinable())
+            shore.join();
+        if (shoreFailed)
+            std::rethrow_exception(shoreFailed);
+        ws.ui.setProgress(ProgressBar::ProvMap, 60);
+
+        stage = "Sea";
+        GenerateProvinces(ws, ws.ProvinceMap, distance3, colour::Sea, 1, 100, sizes.v[1][0], sizes.v[1][1],
+                          ws.SeaProvinces);
+        ws.ui.setProgress(ProgressBar::ProvMap, 100);
+
+        stage = "Lake";
+        GenerateProvinces(ws, ws.ProvinceMap, distance3, colour::Lake, 100, 150, sizes.v[2][0], sizes.v[2][1],
+                          ws.LakeProvinces);
+    } catch (const ColourBandExhausted&) {
+        ws.ui.hideProgress(ProgressBar::ProvMap);
+        reportExhausted(ws, stage);
+        showProvinces(ws);
+        return false;
+    }
+    ws.ui.setProgress(ProgressBar::ProvMap, 100);
+    ws.ui.hideProgress(ProgressBar::ProvMap);
+    return true;
+}
+
 } // namespace
 
 int RemoveVanishedProvinces(Workspace& ws)
@@ -116,74 +198,82 @@ void GenerateProvinces_Pressed(Workspace& ws)
         return;
     }
 
+    const bool fit = ws.form.checked("CheckBoxFitGame");
     ws.ProvinceMapValid = false;
     ws.LandProvinces.clear();
     ws.SeaProvinces.clear();
     ws.LakeProvinces.clear();
+    if (fit && FitLandMap(ws.LandMap).changed())
+        ws.ui.showMap(ws.LandMap, Display::LandInput, ws.LandMapValid);
     buildExpandMask(ws);
 
     ws.ui.setProgress(ProgressBar::ProvMap, 0);
     ws.ui.showProgress(ProgressBar::ProvMap);
-    ws.ProvinceMap = cv::Mat(ws.LandMap.rows, ws.LandMap.cols, CV_8UC3, cv::Scalar(0, 0, 0));
-    ws.ui.setProgress(ProgressBar::ProvMap, 10);
 
     // Water provinces are sized by their distance from the shore. It depends
     // on the land map alone and draws nothing, so it is worked out on a
     // second thread while the land provinces grow.
     cv::Mat distance3;
     std::exception_ptr shoreFailed;
-    std::thread shore([&ws, &distance3, &shoreFailed] {
+    auto shoreDistance = [&ws, &distance3, &shoreFailed] {
         try {
             const cv::Mat water = MaskFromColour(ws.LandMap, {colour::Sea, colour::Lake});
             cv::cvtColor(ContourFromMask(water), distance3, cv::COLOR_GRAY2BGR);
         } catch (...) {
             shoreFailed = std::current_exception(); // raised again on this thread
         }
-    });
-    const char* stage = "Land";
-    try {
-        try {
-            GenerateProvinces(ws, ws.ProvinceMap, ws.ProvSizeMap, colour::Land, 500, 765,
-                              ws.form.value("LandMinSize"), ws.form.value("LandMaxSize"), ws.LandProvinces);
-        } catch (...) {
-            shore.join();
-            throw;
+    };
+    const std::function<void()> shoreTask = shoreDistance;
+    Sizes sizes = slidersSizes(ws);
+    double factor = fit ? ProvinceSizeFactor(ws, kProvinceTarget) : 1.0;
+    ProvinceCounts counts;
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > 0) {
+            ws.LandProvinces.clear();
+            ws.SeaProvinces.clear();
+            ws.LakeProvinces.clear();
         }
-        ws.ui.setProgress(ProgressBar::ProvMap, 40);
-        shore.join();
-        if (shoreFailed)
-            std::rethrow_exception(shoreFailed);
-        ws.ui.setProgress(ProgressBar::ProvMap, 60);
-
-        stage = "Sea";
-        GenerateProvinces(ws, ws.ProvinceMap, distance3, colour::Sea, 1, 100, ws.form.value("SeaMinSize"),
-                          ws.form.value("SeaMaxSize"), ws.SeaProvinces);
-        ws.ui.setProgress(ProgressBar::ProvMap, 100);
-
-        stage = "Lake";
-        GenerateProvinces(ws, ws.ProvinceMap, distance3, colour::Lake, 100, 150, ws.form.value("LakeMinSize"),
-                          ws.form.value("LakeMaxSize"), ws.LakeProvinces);
-    } catch (const ColourBandExhausted&) {
-        ws.ui.hideProgress(ProgressBar::ProvMap);
-        reportExhausted(ws, stage);
-        showProvinces(ws);
-        return;
-    }
-    ws.ui.setProgress(ProgressBar::ProvMap, 100);
-    ws.ui.hideProgress(ProgressBar::ProvMap);
-
-    CoastDetect(ws);
-    while (FixXCrossings(ws.ProvinceMap, ws.random) != 0) {
-    }
-    // The game joins the last column to the first: crossings there count too.
-    while (FixSeamCrossings(ws.ProvinceMap) != 0) {
+        sizes = slidersSizes(ws).scaled(factor);
+        ws.ProvinceMap = cv::Mat(ws.LandMap.rows, ws.LandMap.cols, CV_8UC3, cv::Scalar(0, 0, 0));
+        ws.ui.setProgress(ProgressBar::ProvMap, 10);
+        if (!growProvinces(ws, sizes, distance3, attempt == 0 ? &shoreTask : nullptr, shoreFailed))
+            return;
+        if (!fit)
+            CoastDetect(ws);
         while (FixXCrossings(ws.ProvinceMap, ws.random) != 0) {
         }
+        // The game joins the last column to the first: crossings there count too.
+        while (FixSeamCrossings(ws.ProvinceMap) != 0) {
+            while (FixXCrossings(ws.ProvinceMap, ws.random) != 0) {
+            }
+        }
+        RemoveVanishedProvinces(ws);
+        counts = fit ? FitProvincesForGame(ws) : CountProvinces(ws);
+        if (!fit || !overLimits(counts) || attempt == 2 || sizes.largest() >= 500)
+            break;
+        // Over the limits after all: once more with the sizes raised by what was missed.
+        const double missed = std::max(counts.provinces / double(kProvinceTarget),
+                                       static_cast<double>(counts.borders) / (3.0 * kProvinceTarget));
+        factor *= std::sqrt(missed) * 1.05;
     }
-    RemoveVanishedProvinces(ws);
 
     ws.ProvinceMapValid = true;
     showProvinces(ws);
+    ws.ui.note(Display::ProvinceMap, ProvinceCountsText(counts), overLimits(counts));
+    if (!fit || (factor <= 1.0 && !overLimits(counts)))
+        return;
+    const Sizes asked = slidersSizes(ws);
+    std::string text;
+    if (factor > 1.0)
+        text = "The province sizes were raised by " + std::to_string(std::lround((factor - 1) * 100)) +
+               "% so that the map stays within the game's limits: land " + asked.pair(0) + " became " +
+               sizes.pair(0) + ", sea " + asked.pair(1) + " became " + sizes.pair(1) + ", lakes " + asked.pair(2) +
+               " became " + sizes.pair(2) + ".\n";
+    text += "The map has " + ProvinceCountsText(counts) + ".";
+    if (overLimits(counts))
+        text += "\nIt is over the game's limits even so: its islands and water bodies need more provinces than the "
+                "game draws borders for. Join small islands and lakes on the land map, or make the map smaller.";
+    ws.ui.information(factor > 1.0 ? "Province Sizes Raised" : "Province Limits", text);
 }
 
 void LoadProvinces_Pressed(Workspace& ws, const std::string& DefDragPath, const std::string& PrvDragPath)

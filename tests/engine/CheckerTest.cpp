@@ -238,6 +238,15 @@ std::vector<Row> brokenCopies()
          },
          nullptr, {}},
         {"province-split", W, [](S& s) { paint(s, cv::Rect(40, 10, 3, 3), 1); }, nullptr, {}},
+        // a sea of 36 pixels inside the land, in a region of its own, its shore a port
+        {"enclosed-port", W,
+         [](S& s) {
+             s.defs.push_back({cv::Vec3b(3, 2, 1), "sea"});
+             s.provinces(cv::Rect(200, 200, 6, 6)).setTo(cv::Scalar(3, 2, 1));
+             s.heightmap(cv::Rect(200, 200, 6, 6)).setTo(90);
+             s.regions.push_back({static_cast<int>(s.defs.size())});
+         },
+         nullptr, {}},
         {"province-split-far", E, [](S& s) { paint(s, cv::Rect(300, 10, 3, 3), 1); }, nullptr, {}},
         {"province-box", W, [](S& s) { paint(s, cv::Rect(32, 0, 49, 1), 1); }, nullptr, {}},
         // states

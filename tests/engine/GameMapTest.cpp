@@ -850,15 +850,18 @@ TEST(GameMapCoast, StraitsToNearIslandsAndNavalRowsAtEveryPort)
     test::FakeUserInterface ui;
     Workspace ws(ui);
     test::ArtWorld(ws, art, {"A", "B", "C", "D", "E"}, 2);
+    const std::string header = "From;To;Type;Through;start_x;start_y;stop_x;stop_y;adjacency_rule_name;Comment\n";
+    const std::string closing = "-1;-1;;-1;-1;-1;-1;-1;-1\n";
+    // Fitting the game leaves out the island of 4 pixels (D); every island near enough otherwise.
+    ws.form.setChecked("CheckBoxFitGame", true);
+    EXPECT_EQ(gamemap::AdjacenciesFile(gamemap::BuildGameMap(ws)), header + "1;2;sea;6;-1;-1;-1;-1;;strait\n" + closing);
+    ws.form.setChecked("CheckBoxFitGame", false);
     const gamemap::GameMap gm = gamemap::BuildGameMap(ws);
     ASSERT_EQ(gm.straits.size(), 2u);
     const int sea = 6;
     EXPECT_EQ(gm.model.prov[sea].type, gamemap::ProvType::Sea);
     EXPECT_EQ(gamemap::AdjacenciesFile(gm),
-              "From;To;Type;Through;start_x;start_y;stop_x;stop_y;adjacency_rule_name;Comment\n"
-              "1;2;sea;6;-1;-1;-1;-1;;strait\n"
-              "1;4;sea;6;-1;-1;-1;-1;;strait\n"
-              "-1;-1;;-1;-1;-1;-1;-1;-1\n");
+              header + "1;2;sea;6;-1;-1;-1;-1;;strait\n1;4;sea;6;-1;-1;-1;-1;;strait\n" + closing);
 
     const std::string buildings = gamemap::BuildingsFile(gm);
     for (int id = 1; id <= 5; ++id) {

@@ -600,6 +600,7 @@ TEST(ProvinceGenerator, MatchesTheStraightforwardGenerator)
         Workspace a(uiA), b(uiB);
         setUpWorld(a, c.options);
         setUpWorld(b, c.options);
+        a.form.setChecked("CheckBoxFitGame", false); // the generator as it stands, without the game's limits
         GenerateProvinces_Pressed(a);
         test::ReferenceGenerateAll(b);
         ASSERT_TRUE(a.ProvinceMapValid) << c.name;

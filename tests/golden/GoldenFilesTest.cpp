@@ -110,7 +110,7 @@ std::vector<GoldenWorld> Worlds()
          [](const test::ScratchDir& dir) {
              return std::vector<std::string>{"--terrain-input", ReferencePath("Samples/terrain_input.png"),
                                              "--set", "CheckBoxCountries=0",
-                                             "--export", "Golden", "--mod-dir", dir.file("out/mod")};
+                                             "--set", "CheckBoxFitGame=0", "--export", "Golden", "--mod-dir", dir.file("out/mod")};
          },
          SampleWorldHashes("f6d383fe52d88041da5a725272d0400024ab8be2cc36348338f2c2bf0e4e88d5")},
         // The sample world exported with its countries: filled states, the
@@ -118,7 +118,7 @@ std::vector<GoldenWorld> Worlds()
         {"SampleWorldCountries",
          [](const test::ScratchDir& dir) {
              return std::vector<std::string>{"--terrain-input", ReferencePath("Samples/terrain_input.png"),
-                                             "--export", "Golden", "--mod-dir", dir.file("out/mod")};
+                                             "--set", "CheckBoxFitGame=0", "--export", "Golden", "--mod-dir", dir.file("out/mod")};
          },
          SampleWorldHashes("25678a554f99a011b06bb830f5ea27d86cbcf64ef0ebc7ee940dd39b372fa486")},
         // Mountains reaching the coast, everything turned up: the mountain
@@ -133,7 +133,7 @@ std::vector<GoldenWorld> Worlds()
                  "--set", "SliderPlainsRough=100", "--set", "SliderMountainNoise=80",
                  "--set", "SliderNormalSmoothing=3", "--set", "SliderGradientLimit=40",
                  "--set", "SliderStateSize=3", "--set", "LandMinSize=6", "--set", "LandMaxSize=20",
-                 "--set", "SliderDesertMoisture=60", "--set", "CheckBoxCountries=0",
+                 "--set", "SliderDesertMoisture=60", "--set", "CheckBoxCountries=0", "--set", "CheckBoxFitGame=0",
                  "--export", "Golden Mountains", "--mod-dir", dir.file("out/mod")};
          },
          {
@@ -167,7 +167,7 @@ std::vector<GoldenWorld> Worlds()
                  "--set", "LandMapCoastAlign=0", "--set", "SliderNormalSmoothing=0",
                  "--set", "SliderDesertSmooth=0", "--set", "SliderPlainsNoise=100",
                  "--set", "SliderStateVar=2", "--set", "SliderForestMoisture=0",
-                 "--set", "SeaMinSize=30", "--set", "SeaMaxSize=60"};
+                 "--set", "SeaMinSize=30", "--set", "SeaMaxSize=60", "--set", "CheckBoxFitGame=0"};
          },
          {
             {"colourmap.bmp", "764ff01ced2629a59823c25d71a70aca8e7dd76effa54741e7f4a2d28ff1ffc2"},

@@ -35,6 +35,7 @@ public:
     std::vector<std::string> urls;
     std::vector<std::string> progress; // "show 0", "set 0 50", "hide 0"
     std::vector<std::string> statuses; // stage lines, as given
+    std::vector<Message> notes;        // figures under a tab's map: title "warning" or "" and the text
 
     std::deque<bool> answers;
     std::deque<std::string> paths;
@@ -51,6 +52,7 @@ public:
     void showMap(const cv::Mat& map, Display display, bool valid) override;
     void openUrl(const std::string& url) override;
     void status(const std::string& text) override { statuses.push_back(text); }
+    void note(Display, const std::string& text, bool warning) override { notes.push_back({warning ? "warning" : "", text}); }
 
     // Titles of the information boxes so far, in order.
     std::vector<std::string> titles() const;
