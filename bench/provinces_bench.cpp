@@ -4,6 +4,7 @@
 #include "inputs/Inputs.h"
 #include "imaging/Palettes.h"
 #include "provinces/Definitions.h"
+#include "provinces/FitGame.h"
 #include "provinces/NearestPosition.h"
 #include "provinces/Provinces.h"
 #include "support/FakeUserInterface.h"
@@ -52,11 +53,68 @@ void timeGeneration(benchmark::State& state, void (*generate)(Workspace&))
     }
 }
 
+// Arg fit: 1 fitting the game (the default), 0 the sizes as asked.
 void BM_GenerateProvinces_Pressed(benchmark::State& state)
 {
-    timeGeneration(state, [](Workspace& ws) { GenerateProvinces_Pressed(ws); });
+    if (state.range(1) != 0)
+        timeGeneration(state, [](Workspace& ws) { GenerateProvinces_Pressed(ws); });
+    else
+        timeGeneration(state, [](Workspace& ws) {
+            ws.form.setChecked("CheckBoxFitGame", false);
+            GenerateProvinces_Pressed(ws);
+        });
 }
-BENCHMARK(BM_GenerateProvinces_Pressed)->ArgName("world")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_GenerateProvinces_Pressed)
+    ->ArgNames({"world", "fit"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+
+// What fitting the game adds around the generator, part by part, beside the
+// province count that the generator always makes: the land map's clean-up,
+// the estimate of the province sizes, and the fragments, coastal flags and
+// counts after the provinces.
+void BM_FitGameParts(benchmark::State& state)
+{
+    test::FakeUserInterface ui;
+    Workspace ws(ui);
+    if (!test::LoadBenchWorld(ws, worldOf(state))) {
+        state.SkipWithError("the sample world is missing");
+        return;
+    }
+    const int part = static_cast<int>(state.range(1));
+    if (part >= 2) {
+        ws.form.setChecked("CheckBoxFitGame", false);
+        GenerateProvinces_Pressed(ws);
+    }
+    const struct {
+        ProvList land, sea, lake;
+    } lists = {ws.LandProvinces, ws.SeaProvinces, ws.LakeProvinces};
+    const cv::Mat land = ws.LandMap.clone(), provinces = ws.ProvinceMap.clone();
+    for (auto _ : state) {
+        state.PauseTiming();
+        land.copyTo(ws.LandMap);
+        provinces.copyTo(ws.ProvinceMap);
+        ws.LandProvinces = lists.land;
+        ws.SeaProvinces = lists.sea;
+        ws.LakeProvinces = lists.lake;
+        state.ResumeTiming();
+        switch (part) {
+        case 0: benchmark::DoNotOptimize(FitLandMap(ws.LandMap)); break;
+        case 1: benchmark::DoNotOptimize(ProvinceSizeFactor(ws, 18000)); break;
+        case 2: benchmark::DoNotOptimize(FitProvincesForGame(ws)); break;
+        default: benchmark::DoNotOptimize(CountProvinces(ws)); break;
+        }
+    }
+}
+BENCHMARK(BM_FitGameParts)
+    ->ArgNames({"world", "part"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5);
 
 // The province step on a terrain input that is Urban everywhere, against the
 // ordinary run above: every pixel marks its nearest province.

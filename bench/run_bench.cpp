@@ -73,6 +73,7 @@ void BM_WholeRun(benchmark::State& state)
 #if defined(__unix__)
     const auto world = static_cast<test::BenchWorld>(state.range(0));
     const auto pages = static_cast<Pages>(state.range(1));
+    const bool fit = state.range(2) != 0; // fitting the game (the default) or the map as asked
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e)
         if (std::string(*e).rfind("GLIBC_TUNABLES=", 0) != 0)
@@ -96,7 +97,7 @@ void BM_WholeRun(benchmark::State& state)
 #endif
     test::ScratchDir mod;
     std::vector<std::string> args = {VELLMARK_CLI, "--yes", "--timings", "--export", "Bench", "--mod-dir",
-                                     mod.file("")};
+                                     mod.file(""), "--set", fit ? "CheckBoxFitGame=1" : "CheckBoxFitGame=0"};
     if (world == test::BenchWorld::Realistic) {
         const test::ScratchDir& in = inputs();
         args.insert(args.end(), {"--land", in.file("land.bmp"), "--terrain-input", in.file("terrain.bmp"),
@@ -147,9 +148,17 @@ void BM_WholeRun(benchmark::State& state)
     state.SkipWithError("needs a POSIX system");
 #endif
 }
+// Huge pages compared with the game fitted; fitting compared as built.
 BENCHMARK(BM_WholeRun)
-    ->ArgNames({"world", "pages"})
-    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->ArgNames({"world", "pages", "fit"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}, {1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseRealTime();
+BENCHMARK(BM_WholeRun)
+    ->ArgNames({"world", "pages", "fit"})
+    ->ArgsProduct({{0, 1}, {0}, {0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5)

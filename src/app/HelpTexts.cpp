@@ -143,6 +143,15 @@ QString provinceMap()
               "and then the definitions file.")
         .term("Provinces Don't Cross Rivers", "becomes available once a valid river map is loaded or generated "
                                               "on the River Map tab; rivers then act like boundaries.")
+        .heading("Fit the Game")
+        .para("Ticked (the default), Generate first cleans the land map for the game: a sea with no way to a large "
+              "ocean (under about 5,000 pixels at 5632 x 2048) becomes a lake, since ships built there could never "
+              "leave it; lakes and islands under 8 pixels are filled. Past about 21,000 provinces or 65,536 borders "
+              "the game stops drawing borders, so the province sizes of the Province Size Input tab are raised as "
+              "far as the map needs (a message says by how much). No province is left under 8 pixels, the coastal "
+              "flags are the ones the game works out from the map, and the export keeps straits and sea regions at "
+              "the base game's scale. The box below the button shows the counts; red means over the limits.")
+        .para("Unticked, the provinces are made exactly from the sizes you set, whatever the game makes of them.")
         .heading("Loading Existing Province Maps")
         .para("Drop the province bitmap and its definitions file onto this tab together. A land map and a terrain "
               "input map are derived from them, so you can carry on with the later tabs.")

@@ -3,7 +3,6 @@
 #include "imaging/Palettes.h"
 #include "imaging/Masks.h"
 #include "provinces/Generator.h"
-#include "provinces/Provinces.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -11,7 +10,6 @@
 #include <cmath>
 #include <numeric>
 #include <unordered_map>
-#include <cstdio>
 
 namespace vm {
 
@@ -40,15 +38,19 @@ struct Dsu {
     }
 };
 
-// Every province pixel as its id (land 1..L, sea L+1.., lakes after; 0 for a
-// colour without a record), and each id's type.
-struct ProvinceIds {
-    cv::Mat id; // CV_32S
-    std::vector<int> type; // 0 land, 1 sea, 2 lake; by id
-    std::vector<const ProvList*> lists;
-    std::vector<cv::Vec3b> colour; // by id
+// The province map as runs of one province along rows: ids 1..L land, then
+// sea, then lakes (list order), 0 for a colour without a record.
+struct ProvinceRuns {
+    struct Run {
+        int y, x0, x1, id;
+    };
+    std::vector<Run> runs;
+    std::vector<int> rowStart; // first run of each row, one past the end last
+    std::vector<int> type;     // by id: 0 land, 1 sea, 2 lake
+    std::vector<cv::Vec3b> colour;
+    int cols = 0;
 
-    explicit ProvinceIds(const Workspace& ws)
+    explicit ProvinceRuns(const Workspace& ws) : cols(ws.ProvinceMap.cols)
     {
         const cv::Mat& map = ws.ProvinceMap;
         std::unordered_map<std::uint32_t, int> idOf;
@@ -56,8 +58,7 @@ struct ProvinceIds {
         idOf.reserve(total * 2 + 1);
         type.assign(total + 1, -1);
         colour.assign(total + 1, cv::Vec3b(0, 0, 0));
-        int next = 0;
-        int t = 0;
+        int next = 0, t = 0;
         for (const ProvList* list : {&ws.LandProvinces, &ws.SeaProvinces, &ws.LakeProvinces}) {
             for (const Prov& p : *list) {
                 ++next;
@@ -67,70 +68,145 @@ struct ProvinceIds {
             }
             ++t;
         }
-        id = cv::Mat(map.rows, map.cols, CV_32S);
+        rowStart.assign(static_cast<std::size_t>(map.rows) + 1, 0);
+        std::uint32_t lastKey = 0xFFFFFFFFu;
+        int lastId = 0;
         for (int y = 0; y < map.rows; ++y) {
+            rowStart[y] = static_cast<int>(runs.size());
             const cv::Vec3b* row = map.ptr<cv::Vec3b>(y);
-            int* out = id.ptr<int>(y);
-            std::uint32_t lastKey = 0xFFFFFFFFu;
-            int last = 0;
-            for (int x = 0; x < map.cols; ++x) {
-                const std::uint32_t k = colourKey(row[x]);
-                if (k != lastKey) {
-                    const auto it = idOf.find(k);
-                    last = it == idOf.end() ? 0 : it->second;
-                    lastKey = k;
+            int x0 = 0;
+            std::uint32_t key = colourKey(row[0]);
+            for (int x = 1; x <= map.cols; ++x) {
+                const std::uint32_t k = x < map.cols ? colourKey(row[x]) : 0xFFFFFFFFu;
+                if (k == key)
+                    continue;
+                if (key != lastKey) {
+                    const auto it = idOf.find(key);
+                    lastId = it == idOf.end() ? 0 : it->second;
+                    lastKey = key;
                 }
-                out[x] = last;
+                runs.push_back({y, x0, x - 1, lastId});
+                x0 = x;
+                key = k;
+            }
+        }
+        rowStart[map.rows] = static_cast<int>(runs.size());
+    }
+
+    int rows() const { return static_cast<int>(rowStart.size()) - 1; }
+    // The first run of row y that reaches column x.
+    int firstReaching(int y, int x) const
+    {
+        int lo = rowStart[y], hi = rowStart[y + 1];
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (runs[mid].x1 < x)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+    int idAt(cv::Point p) const
+    {
+        if (p.y < 0 || p.y >= rows() || p.x < 0 || p.x >= cols)
+            return 0;
+        return runs[firstReaching(p.y, p.x)].id;
+    }
+    // Every pair of different ids that touch (the seam included): f(a, b), repeats possible.
+    template <class F> void forTouching(F f) const
+    {
+        for (int y = 0; y < rows(); ++y) {
+            const int b = rowStart[y], e = rowStart[y + 1];
+            for (int k = b + 1; k < e; ++k)
+                f(runs[k - 1].id, runs[k].id);
+            if (e - b > 1)
+                f(runs[e - 1].id, runs[b].id); // across the seam
+            if (y + 1 == rows())
+                continue;
+            int j = e;
+            const int je = rowStart[y + 2];
+            for (int k = b; k < e; ++k) {
+                while (j < je && runs[j].x1 < runs[k].x0)
+                    ++j;
+                for (int i = j; i < je && runs[i].x0 <= runs[k].x1; ++i)
+                    if (runs[i].id != runs[k].id)
+                        f(runs[k].id, runs[i].id);
             }
         }
     }
 };
 
-// Runs of equal ids along rows, joined into 4-connected areas (the seam included).
-struct Areas {
-    struct Run {
-        int y, x0, x1, id;
-    };
-    std::vector<Run> runs;
-    std::vector<int> rowStart; // first run of each row, one past the end last
-    std::vector<int> area;     // run -> area (its first run's index)
-
-    explicit Areas(const cv::Mat& id)
-    {
-        const int rows = id.rows, cols = id.cols;
-        rowStart.assign(static_cast<std::size_t>(rows) + 1, 0);
-        for (int y = 0; y < rows; ++y) {
-            rowStart[y] = static_cast<int>(runs.size());
-            const int* row = id.ptr<int>(y);
-            int x0 = 0;
-            for (int x = 1; x <= cols; ++x)
-                if (x == cols || row[x] != row[x0]) {
-                    runs.push_back({y, x0, x - 1, row[x0]});
-                    x0 = x;
-                }
+// Runs of equal ids joined into 4-connected areas (the seam included).
+std::vector<int> areasOf(const ProvinceRuns& pr)
+{
+    const auto& runs = pr.runs;
+    Dsu dsu(static_cast<int>(runs.size()));
+    for (int y = 0; y < pr.rows(); ++y) {
+        const int b = pr.rowStart[y], e = pr.rowStart[y + 1];
+        if (e - b > 1 && runs[b].id == runs[e - 1].id)
+            dsu.join(b, e - 1);
+        if (y == 0)
+            continue;
+        int a = pr.rowStart[y - 1];
+        for (int k = b; k < e; ++k) {
+            while (a < b && runs[a].x1 < runs[k].x0)
+                ++a;
+            for (int j = a; j < b && runs[j].x0 <= runs[k].x1; ++j)
+                if (runs[j].id == runs[k].id)
+                    dsu.join(j, k);
         }
-        rowStart[rows] = static_cast<int>(runs.size());
-        Dsu dsu(static_cast<int>(runs.size()));
-        for (int y = 0; y < rows; ++y) {
-            const int b = rowStart[y], e = rowStart[y + 1];
-            if (e - b > 1 && runs[b].id == runs[e - 1].id)
-                dsu.join(b, e - 1); // across the seam
-            if (y == 0)
-                continue;
-            int a = rowStart[y - 1];
-            const int ae = b;
-            for (int k = b; k < e; ++k) {
-                while (a < ae && runs[a].x1 < runs[k].x0)
-                    ++a;
-                for (int j = a; j < ae && runs[j].x0 <= runs[k].x1; ++j)
-                    if (runs[j].id == runs[k].id)
-                        dsu.join(j, k);
+    }
+    std::vector<int> area(runs.size());
+    for (std::size_t k = 0; k < runs.size(); ++k)
+        area[k] = dsu.find(static_cast<int>(k));
+    return area;
+}
+
+// A set of province pairs: open addressing, grown at half full.
+class PairSet {
+public:
+    // last: the caller's memory of the pair it inserted last, to skip repeats cheaply.
+    void insert(std::uint64_t key, std::uint64_t& last)
+    {
+        if (key == last)
+            return;
+        last = key;
+        if ((count_ + 1) * 2 > slots_.size())
+            grow();
+        if (place(key))
+            ++count_;
+    }
+    std::size_t size() const { return count_; }
+
+private:
+    bool place(std::uint64_t key)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = (key * 0x9E3779B97F4A7C15ull) >> shift_;; i = (i + 1) & mask) {
+            if (slots_[i] == key)
+                return false;
+            if (slots_[i] == 0) {
+                slots_[i] = key;
+                return true;
             }
         }
-        area.resize(runs.size());
-        for (std::size_t k = 0; k < runs.size(); ++k)
-            area[k] = dsu.find(static_cast<int>(k));
     }
+    void grow()
+    {
+        std::vector<std::uint64_t> old(slots_.empty() ? 0 : slots_.size());
+        old.swap(slots_);
+        slots_.assign(old.empty() ? std::size_t(1) << 16 : old.size() * 2, 0);
+        shift_ = 64;
+        for (std::size_t n = slots_.size(); n > 1; n >>= 1)
+            --shift_;
+        for (std::uint64_t k : old)
+            if (k != 0)
+                place(k);
+    }
+    std::vector<std::uint64_t> slots_;
+    std::size_t count_ = 0;
+    int shift_ = 64;
 };
 
 } // namespace
@@ -294,24 +370,24 @@ LandFit FitLandMap(cv::Mat& land)
 
 namespace {
 
-int joinFragments(Workspace& ws, ProvinceIds& ids)
+int joinFragments(Workspace& ws, ProvinceRuns& pr)
 {
     cv::Mat& map = ws.ProvinceMap;
-    Areas areas(ids.id);
-    const int rows = map.rows, cols = map.cols;
-    const std::size_t runCount = areas.runs.size();
+    const std::vector<int> area = areasOf(pr);
+    auto& runs = pr.runs;
+    const std::size_t runCount = runs.size();
 
     // Pixels per area and per id; each id's largest area.
     std::vector<long long> areaPixels(runCount, 0);
     for (std::size_t k = 0; k < runCount; ++k)
-        areaPixels[areas.area[k]] += areas.runs[k].x1 - areas.runs[k].x0 + 1;
-    const std::size_t idCount = ids.type.size();
+        areaPixels[area[k]] += runs[k].x1 - runs[k].x0 + 1;
+    const std::size_t idCount = pr.type.size();
     std::vector<long long> idPixels(idCount, 0);
     std::vector<int> mainArea(idCount, -1);
     for (std::size_t k = 0; k < runCount; ++k) {
-        if (areas.area[k] != static_cast<int>(k))
+        if (area[k] != static_cast<int>(k))
             continue;
-        const int id = areas.runs[k].id;
+        const int id = runs[k].id;
         idPixels[id] += areaPixels[k];
         if (mainArea[id] < 0 || areaPixels[k] > areaPixels[mainArea[id]])
             mainArea[id] = static_cast<int>(k);
@@ -319,58 +395,52 @@ int joinFragments(Workspace& ws, ProvinceIds& ids)
     // The runs of each area to join, in order of the area's first run.
     std::vector<int> order;
     for (std::size_t k = 0; k < runCount; ++k) {
-        const int id = areas.runs[k].id;
-        if (id == 0)
-            continue;
-        const int a = areas.area[k];
-        if (a != mainArea[id] || idPixels[id] < kMinProvincePixels)
+        const int id = runs[k].id;
+        if (id != 0 && (area[k] != mainArea[id] || idPixels[id] < kMinProvincePixels))
             order.push_back(static_cast<int>(k));
     }
-    std::stable_sort(order.begin(), order.end(), [&](int l, int r) { return areas.area[l] < areas.area[r]; });
+    std::stable_sort(order.begin(), order.end(), [&](int l, int r) { return area[l] < area[r]; });
 
     int joined = 0;
     std::unordered_map<int, long long> border;
     for (std::size_t i = 0; i < order.size();) {
-        const int a = areas.area[order[i]];
+        const int a = area[order[i]];
         std::size_t j = i;
-        while (j < order.size() && areas.area[order[j]] == a)
+        while (j < order.size() && area[order[j]] == a)
             ++j;
-        const int own = areas.runs[order[i]].id;
+        const int own = runs[order[i]].id;
         border.clear();
-        auto tally = [&](int n) {
-            if (n != 0 && n != own && ids.type[n] == ids.type[own])
-                ++border[n];
+        auto tally = [&](int n, long long length) {
+            if (n != 0 && n != own && pr.type[n] == pr.type[own])
+                border[n] += length;
         };
         for (std::size_t q = i; q < j; ++q) {
-            const Areas::Run& r = areas.runs[order[q]];
-            const int* row = ids.id.ptr<int>(r.y);
-            tally(row[r.x0 == 0 ? cols - 1 : r.x0 - 1]);
-            tally(row[r.x1 + 1 == cols ? 0 : r.x1 + 1]);
-            for (int dy : {-1, 1}) {
-                const int y = r.y + dy;
-                if (y < 0 || y >= rows)
+            const int k = order[q];
+            const ProvinceRuns::Run& r = runs[k];
+            const int b = pr.rowStart[r.y], e = pr.rowStart[r.y + 1];
+            tally(runs[k > b ? k - 1 : e - 1].id, 1);
+            tally(runs[k + 1 < e ? k + 1 : b].id, 1);
+            for (int y : {r.y - 1, r.y + 1}) {
+                if (y < 0 || y >= pr.rows())
                     continue;
-                const int* other = ids.id.ptr<int>(y);
-                for (int x = r.x0; x <= r.x1; ++x)
-                    tally(other[x]);
+                for (int n = pr.firstReaching(y, r.x0); n < pr.rowStart[y + 1] && runs[n].x0 <= r.x1; ++n)
+                    tally(runs[n].id, std::min(runs[n].x1, r.x1) - std::max(runs[n].x0, r.x0) + 1);
             }
         }
         int best = 0;
         long long most = 0;
-        for (const auto& [n, count] : border)
-            if (count > most || (count == most && n < best)) {
+        for (const auto& [n, length] : border)
+            if (length > most || (length == most && n < best)) {
                 best = n;
-                most = count;
+                most = length;
             }
         if (best != 0) {
             for (std::size_t q = i; q < j; ++q) {
-                const Areas::Run& r = areas.runs[order[q]];
-                int* row = ids.id.ptr<int>(r.y);
+                ProvinceRuns::Run& r = runs[order[q]];
+                r.id = best;
                 cv::Vec3b* pixels = map.ptr<cv::Vec3b>(r.y);
-                for (int x = r.x0; x <= r.x1; ++x) {
-                    row[x] = best;
-                    pixels[x] = ids.colour[best];
-                }
+                for (int x = r.x0; x <= r.x1; ++x)
+                    pixels[x] = pr.colour[best];
             }
             ++joined;
         }
@@ -384,75 +454,37 @@ int joinFragments(Workspace& ws, ProvinceIds& ids)
     for (ProvList* list : {&ws.LandProvinces, &ws.SeaProvinces, &ws.LakeProvinces})
         for (Prov& p : *list) {
             ++id;
-            const cv::Point q = p.Position;
-            const bool inside = q.x >= 0 && q.y >= 0 && q.x < cols && q.y < rows;
-            if ((!inside || ids.id.at<int>(q) != id) && mainArea[id] >= 0) {
-                const Areas::Run& r = areas.runs[mainArea[id]];
-                if (ids.id.at<int>(r.y, r.x0) == id)
-                    p.Position = cv::Point(r.x0, r.y);
-            }
+            if (pr.idAt(p.Position) == id || mainArea[id] < 0)
+                continue;
+            const ProvinceRuns::Run& r = runs[mainArea[id]];
+            if (r.id == id)
+                p.Position = cv::Point(r.x0, r.y);
         }
     return joined;
 }
 
-void coastFromIds(Workspace& ws, const ProvinceIds& ids)
+// Coastal flags and the number of borders, from one walk over the touching pairs.
+long long coastAndBorders(const ProvinceRuns& pr, Workspace* coastOf)
 {
-    std::vector<char> coastal(ids.type.size(), 0);
-    const int rows = ids.id.rows, cols = ids.id.cols;
-    auto pair = [&](int a, int b) {
-        if (a == 0 || b == 0)
+    std::vector<char> coastal(pr.type.size(), 0);
+    PairSet pairs;
+    std::uint64_t last = 0;
+    pr.forTouching([&](int a, int b) {
+        if (a == 0 || b == 0 || a == b)
             return;
-        const int ta = ids.type[a], tb = ids.type[b];
+        pairs.insert(a < b ? (std::uint64_t(a) << 32 | std::uint32_t(b)) : (std::uint64_t(b) << 32 | std::uint32_t(a)),
+                     last);
+        const int ta = pr.type[a], tb = pr.type[b];
         if ((ta == 0 && tb == 1) || (ta == 1 && tb == 0))
             coastal[a] = coastal[b] = 1;
-    };
-    for (int y = 0; y < rows; ++y) {
-        const int* r0 = ids.id.ptr<int>(y);
-        const int* r1 = y + 1 < rows ? ids.id.ptr<int>(y + 1) : nullptr;
-        for (int x = 0; x < cols; ++x) {
-            const int a = r0[x];
-            const int b = r0[x + 1 == cols ? 0 : x + 1];
-            if (a != b)
-                pair(a, b);
-            if (r1 && r1[x] != a)
-                pair(a, r1[x]);
-        }
+    });
+    if (coastOf) {
+        int id = 0;
+        for (ProvList* list : {&coastOf->LandProvinces, &coastOf->SeaProvinces, &coastOf->LakeProvinces})
+            for (Prov& p : *list)
+                p.Coastal = coastal[++id] != 0;
     }
-    int id = 0;
-    for (ProvList* list : {&ws.LandProvinces, &ws.SeaProvinces, &ws.LakeProvinces})
-        for (Prov& p : *list)
-            p.Coastal = coastal[++id] != 0;
-}
-
-long long bordersOf(const ProvinceIds& ids)
-{
-    std::vector<std::uint64_t> pairs;
-    std::uint64_t last = ~0ull;
-    auto link = [&](int a, int b) {
-        if (a == 0 || b == 0)
-            return;
-        const std::uint64_t key = a < b ? (std::uint64_t(a) << 32 | std::uint32_t(b))
-                                        : (std::uint64_t(b) << 32 | std::uint32_t(a));
-        if (key != last) {
-            pairs.push_back(key);
-            last = key;
-        }
-    };
-    const int rows = ids.id.rows, cols = ids.id.cols;
-    for (int y = 0; y < rows; ++y) {
-        const int* r0 = ids.id.ptr<int>(y);
-        const int* r1 = y + 1 < rows ? ids.id.ptr<int>(y + 1) : nullptr;
-        for (int x = 0; x < cols; ++x) {
-            const int a = r0[x];
-            const int b = r0[x + 1 == cols ? 0 : x + 1];
-            if (a != b)
-                link(a, b);
-            if (r1 && r1[x] != a)
-                link(a, r1[x]);
-        }
-    }
-    std::sort(pairs.begin(), pairs.end());
-    return std::unique(pairs.begin(), pairs.end()) - pairs.begin();
+    return static_cast<long long>(pairs.size());
 }
 
 int provinceCount(const Workspace& ws)
@@ -467,11 +499,24 @@ ProvinceCounts FitProvincesForGame(Workspace& ws)
     ProvinceCounts counts;
     if (ws.ProvinceMap.empty())
         return counts;
-    ProvinceIds ids(ws);
-    joinFragments(ws, ids);
-    coastFromIds(ws, ids);
-    counts.borders = bordersOf(ids);
-    RemoveVanishedProvinces(ws);
+    ProvinceRuns pr(ws);
+    const bool joined = joinFragments(ws, pr) > 0;
+    counts.borders = coastAndBorders(pr, &ws);
+    if (joined) {
+        // Records whose provinces were joined away go, the others keep their order.
+        std::vector<char> present(pr.type.size(), 0);
+        for (const ProvinceRuns::Run& r : pr.runs)
+            present[r.id] = 1;
+        int id = 0;
+        for (ProvList* list : {&ws.LandProvinces, &ws.SeaProvinces, &ws.LakeProvinces}) {
+            ProvList kept;
+            kept.reserve(list->size());
+            for (Prov& p : *list)
+                if (present[++id])
+                    kept.push_back(p);
+            list->swap(kept);
+        }
+    }
     counts.provinces = provinceCount(ws);
     return counts;
 }
@@ -480,8 +525,9 @@ ProvinceCounts CountProvinces(const Workspace& ws)
 {
     ProvinceCounts counts;
     counts.provinces = provinceCount(ws);
-    if (!ws.ProvinceMap.empty())
-        counts.borders = bordersOf(ProvinceIds(ws));
+    if (!ws.ProvinceMap.empty()) {
+        counts.borders = coastAndBorders(ProvinceRuns(ws), nullptr);
+    }
     return counts;
 }
 

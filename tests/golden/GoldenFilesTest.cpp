@@ -121,6 +121,28 @@ std::vector<GoldenWorld> Worlds()
                                              "--set", "CheckBoxFitGame=0", "--export", "Golden", "--mod-dir", dir.file("out/mod")};
          },
          SampleWorldHashes("25678a554f99a011b06bb830f5ea27d86cbcf64ef0ebc7ee940dd39b372fa486")},
+        // The sample world fitted to the game (the default): enclosed seas as
+        // lakes, larger provinces, coastal flags from the bitmap, fewer straits
+        // and sea regions.
+        {"SampleWorldFitGame",
+         [](const test::ScratchDir& dir) {
+             return std::vector<std::string>{"--set", "CheckBoxCountries=0", "--export", "Golden", "--mod-dir",
+                                             dir.file("out/mod")};
+         },
+         {
+            {"colourmap.bmp", "f5da68961ebcd71f8042176c2b5a1feafa962450e66eecbf09ed062b5eaa48eb"},
+            {"definition.csv", "1dc4cc1bf95abe9e2cb2470cf3942e099654644d8782dedf0650a4faefc878dc"},
+            {"heightmap.bmp", "eadf82d2983cde1913ea62865d7aac3b801a1972b7dba0e5ea3eaf1e105cb608"},
+            {"land.bmp", "934cf5f8579f39157fae3a5cef12a55fe6d10f1c0c71fa401548c7f3d0c84c02"},
+            {"mod", "59f77e7d2b4a9cc5ef92eb43073390ec8626cae8054e8743ecab2f33cd4dd62b"},
+            {"province_size.bmp", "7402cfefac8a4ba79d201a13a0038a5fa8f1efb66a9f30f14f4642c3026b74c3"},
+            {"provinces.bmp", "a038f2565759a0636e33db7a1bea1c463689e5072dfb06070bd5d8732a7bb94a"},
+            {"rivers.bmp", "62ee3e232dc004dfaf6993405570ad23a9b09770fdce4bd404067a1d6fec4010"},
+            {"states", "7964a87d5a332429ab27d1659d90a2cf6383f6b0eb97584ad69e70f23f2c6325"},
+            {"terrain.bmp", "ecd233aa8017c030d6b8a73be155014882e6ed220a80bc3fe2a4cf10a4cb0bb3"},
+            {"terrain_input.bmp", "bff8154639c6530bd8e6c6ed57ef02f9e66701459d4ca4a392f85f302547a8a2"},
+            {"world_normal.bmp", "23ee2e353ec46d98d7ed6d3804857e7b7860eb729046dc6342ea5fb849e40b8f"},
+         }},
         // Mountains reaching the coast, everything turned up: the mountain
         // layer is compressed; strong smoothing, a low gradient limit.
         {"SmallMountains",
