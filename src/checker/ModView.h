@@ -234,5 +234,6 @@ void CheckAdjacencies(ModView& m, Reporter& r);
 void CheckUnitStacks(ModView& m, Reporter& r);
 void CheckAmbientObject(ModView& m, Reporter& r);
 void CheckCountries(ModView& m, Reporter& r);
+void CheckEconomy(ModView& m, Reporter& r);
 
 } // namespace vm::check

@@ -501,6 +501,30 @@ std::vector<Row> brokenCopies()
          {}},
         {"difficulty-base", W, withCountries,
          [](M m, const S&) { removeFile(m + "/common/difficulty_settings/00_difficulty.txt"); }, {}},
+        // economy (state 1 on the coast holds steel, coal, a factory, a dockyard and a port on 33; state 5 is inland)
+        {"resource-key", W, withCountries, [](M m, const S&) { replaceIn(state(m, 1), "\t\tsteel=4", "\t\tcrystals=4"); },
+         {}},
+        {"state-building-slots", W, withCountries,
+         [](M m, const S&) { replaceIn(state(m, 1), "industrial_complex=1", "industrial_complex=1\n\t\t\tarms_factory=1"); },
+         {}},
+        {"port-building-inland", W, withCountries,
+         [](M m, const S&) {
+             replaceIn(state(m, 5), "\t\tvictory_points", "\t\tbuildings={\n\t\t\tdockyard=1\n\t\t}\n\t\tvictory_points");
+         },
+         {}},
+        {"port-building-inland", W, withCountries,
+         [](M m, const S&) {
+             replaceIn(state(m, 5), "\t\tvictory_points",
+                       "\t\tbuildings={\n\t\t\t49={\n\t\t\t\tnaval_base=1\n\t\t\t}\n\t\t}\n\t\tvictory_points");
+         },
+         {}},
+        {"building-level", W, withCountries,
+         [](M m, const S&) { replaceIn(state(m, 1), "infrastructure=2", "infrastructure=6"); }, {}},
+        {"building-level", W, withCountries,
+         [](M m, const S&) { replaceIn(state(m, 1), "naval_base=2", "naval_base=11"); }, {}},
+        {"country-infantry-weapons", W, withCountries,
+         [](M m, const S&) { replaceIn(m + "/history/countries/A02 - Southland.txt", "infantry_weapons", "tech_support"); },
+         {}},
     };
 }
 
