@@ -1,7 +1,7 @@
 // Draws the economy of an exported mod with countries: every state coloured
 // by its factories (civilian, military and dockyards), country borders dark,
 // state borders faint, and a bar per resource at each state's centre, as
-// tall as the amount. docs/economy.png is the sample world's.
+// tall as the square root of the amount. docs/economy.png is the sample world's.
 //
 //   make_economy_map MODDIR OUTFILE.png [SCALE]   (SCALE: 1/SCALE of the map, 4 by default)
 #include <opencv2/core.hpp>
@@ -26,8 +26,8 @@ namespace {
 
 const char* const kResources[] = {"oil", "steel", "aluminium", "rubber", "tungsten", "chromium", "coal"};
 // Blue, green, red.
-const cv::Scalar kResourceColours[] = {{20, 20, 20},   {200, 120, 40}, {220, 220, 220}, {40, 160, 40},
-                                       {200, 60, 160}, {40, 200, 230}, {90, 60, 40}};
+const cv::Scalar kResourceColours[] = {{20, 20, 20},   {220, 130, 40}, {235, 235, 235}, {40, 170, 40},
+                                       {210, 60, 170}, {30, 210, 240}, {110, 80, 60}};
 
 struct State {
     std::vector<int> provinces;
@@ -179,15 +179,15 @@ int main(int argc, char** argv)
         if (kinds == 0)
             continue;
         const int cx = static_cast<int>(s.sx / s.pixels / scale), cy = static_cast<int>(s.sy / s.pixels / scale);
-        int x = cx - kinds * 2;
+        int x = cx - kinds * 3;
         for (int k = 0; k < 7; ++k) {
             if (s.resources[k] <= 0)
                 continue;
-            const int tall = 3 + static_cast<int>(18 * std::sqrt(static_cast<double>(s.resources[k]) / largest));
-            const cv::Rect bar(x, cy - tall, 4, tall);
+            const int tall = 5 + static_cast<int>(30 * std::sqrt(static_cast<double>(s.resources[k]) / largest));
+            const cv::Rect bar(x, cy - tall + 2, 6, tall);
             cv::rectangle(out, bar, kResourceColours[k], cv::FILLED);
-            cv::rectangle(out, bar, cv::Scalar(255, 255, 255), 1);
-            x += 4;
+            cv::rectangle(out, bar, cv::Scalar(30, 30, 30), 1);
+            x += 6;
         }
     }
     // The legend: the factory ramp, then the resources.
@@ -205,7 +205,7 @@ int main(int argc, char** argv)
     for (int k = 0; k < 7; ++k) {
         const int x = 240 + k * 110;
         cv::rectangle(out, cv::Rect(x, top + 14, 8, 22), kResourceColours[k], cv::FILLED);
-        cv::rectangle(out, cv::Rect(x, top + 14, 8, 22), cv::Scalar(120, 120, 120), 1);
+        cv::rectangle(out, cv::Rect(x, top + 14, 8, 22), cv::Scalar(30, 30, 30), 1);
         cv::putText(out, kResources[k], cv::Point(x + 14, top + 31), cv::FONT_HERSHEY_SIMPLEX, 0.45,
                     cv::Scalar(30, 30, 30), 1, cv::LINE_AA);
     }

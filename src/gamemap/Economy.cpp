@@ -311,7 +311,7 @@ int infrastructureLevel(const CategoryFacts& cat, const StateFacts& f, int densi
         return 4;
     if (densityRank * 100 < states * 35)
         return 3;
-    if (densityRank * 100 >= states * 80)
+    if (densityRank * 100 >= states * 90)
         return 1;
     return 2;
 }
