@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -621,6 +622,50 @@ TEST(Checker, FormsOfPlayedModsGiveNoFinding)
         c.files(mod, spec);
         const std::vector<Finding> findings = CheckMod(mod);
         EXPECT_TRUE(findings.empty()) << describe(findings);
+    }
+}
+
+// Economy forms that played mods with countries ship: a resource of their own or
+// of the mod they build on, technologies from it, infrastructure above 5 in a mod
+// made for a game before 1.11. No economy finding (the descriptor may be judged).
+TEST(Checker, EconomyFormsOfPlayedModsGiveNoEconomyFinding)
+{
+    using M = const std::string&;
+    const struct {
+        const char* what;
+        std::function<void(const std::string& mod)> files;
+    } cases[] = {
+        {"a resource the mod defines",
+         [](M m) {
+             fs::create_directories(m + "/common/resources");
+             WriteBytes(m + "/common/resources/00_resources.txt", "resources = {\n\tcrystals = { icon_frame = 8 }\n}\n");
+             replaceIn(state(m, 1), "\t\tsteel=4", "\t\tcrystals=4");
+         }},
+        {"resources and technologies of the mod it depends on",
+         [](M m) {
+             for (const std::string& d : {m + "/descriptor.mod", outer(m)})
+                 append(d, "dependencies={\n\t\"Another World\"\n}\n");
+             replaceIn(state(m, 1), "\t\tsteel=4", "\t\tcrystals=4");
+             replaceIn(m + "/history/countries/A02 - Southland.txt", "infantry_weapons", "their_rifles");
+         }},
+        {"infrastructure 8 in a mod made for 1.9",
+         [](M m) {
+             for (const std::string& d : {m + "/descriptor.mod", outer(m)})
+                 replaceIn(d, "supported_version=\"1.20.*\"", "supported_version=\"1.9.*\"");
+             replaceIn(state(m, 1), "infrastructure=2", "infrastructure=8");
+         }},
+    };
+    const std::set<std::string> economy = {"resource-key", "state-building-slots", "port-building-inland",
+                                           "building-level", "country-infantry-weapons"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        ModSpec spec = MakeBrickMod();
+        spec.countries = true;
+        const std::string mod = WriteMod(spec, dir.file(""));
+        c.files(mod);
+        for (const Finding& f : CheckMod(mod))
+            EXPECT_EQ(economy.count(f.rule), 0u) << FindingLine(f);
     }
 }
 

@@ -124,6 +124,14 @@ TEST(Economy, AwkwardWorldsStillGetASoundEconomy)
                      art[y][x] = y < 4 ? 'B' : 'C';
              test::ArtWorld(ws, art, {"A", "B", "C"}, 8, "C");
          }},
+        // Islands under 1/65536 of the map: states without slots, one country.
+        {"only rocks at sea", true, false,
+         [](Workspace& ws) {
+             std::vector<std::string> art(256, std::string(512, 'a'));
+             art[100][100] = 'A';
+             art[100][104] = 'B';
+             test::ArtWorld(ws, art, {"A", "B"}, 4);
+         }},
         {"the smallest map", true, true, [](Workspace& ws) { generated(ws, 64, 64); }},
         {"a small world with every terrain", true, true, [](Workspace& ws) { generated(ws, 640, 384); }},
     };
