@@ -62,6 +62,7 @@ ModCheck CheckModFolder(const std::string& modDir, const CheckOptions& options, 
     CheckAmbientObject(m, r);
     CheckDefaultMap(m, r);
     CheckCountries(m, r);
+    CheckEconomy(m, r);
     step(100);
 
     ModCheck result;

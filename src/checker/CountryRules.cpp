@@ -86,7 +86,8 @@ const std::set<std::string> kCategories = {"wasteland",    "enclave", "tiny_isla
 // Leader ideologies the game knows, by group.
 const std::set<std::string> kSubTypes = {"despotism",  "oligarchism", "moderatism", "centrism",  "conservatism",
                                          "liberalism", "socialism",   "marxism",    "leninism",  "stalinism",
-                                         "nazism",     "fascism_ideology", "falangism"};
+                                         "nazism",     "fascism_ideology", "falangism", "anti_revisionism",
+                                         "gen_nazism", "rexism"};
 
 // What makes a tag bad, or empty.
 std::string badTag(const std::string& tag)

@@ -238,5 +238,6 @@ void CheckEnclosedPorts(ModView& m, Reporter& r);
 void CheckUnitStacks(ModView& m, Reporter& r);
 void CheckAmbientObject(ModView& m, Reporter& r);
 void CheckCountries(ModView& m, Reporter& r);
+void CheckEconomy(ModView& m, Reporter& r);
 
 } // namespace vm::check

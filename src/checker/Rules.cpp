@@ -10,6 +10,7 @@ const std::vector<RuleFamily>& RuleFamilies()
         {"descriptor", &kDescriptorRules},  {"definitions", &kDefinitionRules}, {"province bitmap", &kProvinceMapRules},
         {"bitmaps and DDS", &kBitmapRules}, {"states", &kStateRules},           {"regions", &kRegionRules},
         {"buildings", &kBuildingRules},     {"logistics", &kLogisticsRules},    {"countries", &kCountryRules},
+        {"economy", &kEconomyRules},
     };
     return families;
 }

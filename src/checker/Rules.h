@@ -38,5 +38,6 @@ extern const std::vector<Rule> kRegionRules;
 extern const std::vector<Rule> kBuildingRules;
 extern const std::vector<Rule> kLogisticsRules;
 extern const std::vector<Rule> kCountryRules;
+extern const std::vector<Rule> kEconomyRules;
 
 } // namespace vm::check

@@ -9,6 +9,18 @@ namespace {
 
 const char* const kIdeologies[4] = {"democratic", "communism", "fascism", "neutrality"};
 
+// The economy's politics of a country, or the plain defaults.
+const CountryEconomy& politicsOf(const GameMap& map, int country)
+{
+    static const CountryEconomy plain;
+    return country < static_cast<int>(map.politics.size()) ? map.politics[country] : plain;
+}
+
+std::string hundredths(int value)
+{
+    return Fixed(value / 100.0, 2);
+}
+
 std::string tagOfState(const GameMap& map, int state)
 {
     return map.countries[map.fill[state].country].tag;
@@ -64,11 +76,15 @@ std::string StateFile(const GameMap& map, int stateIndex)
     s += "\n\t}\n";
     s += "\tmanpower=" + std::to_string(f.manpower) + "\n";
     s += "\tstate_category=" + std::string(f.category) + "\n";
+    s += detail::stateResources(map, stateIndex);
     s += "\thistory={\n";
     s += "\t\towner=" + tag + "\n";
     s += "\t\tadd_core_of=" + tag + "\n";
     s += "\t\tvictory_points={ " + std::to_string(f.victoryProvince) + " " + std::to_string(f.victoryPoints) + " }\n";
-    s += "\t\tbuildings={\n\t\t\tinfrastructure=" + std::to_string(f.infrastructure) + "\n\t\t}\n";
+    s += detail::stateHistoryExtras(map, stateIndex);
+    s += "\t\tbuildings={\n\t\t\tinfrastructure=" + std::to_string(f.infrastructure) + "\n";
+    s += detail::stateBuildings(map, stateIndex) + "\t\t}\n";
+    s += detail::stateDatedBlocks(map, stateIndex);
     s += "\t}\n";
     s += "\tbuildings_max_level_factor=1.000\n}\n";
     return s;
@@ -85,8 +101,9 @@ std::string CountryTagsFile(const GameMap& map)
 std::string CountryFile(const GameMap& map, int country)
 {
     const Country& c = map.countries[country];
-    return "graphical_culture = western_european_gfx\n"
-           "graphical_culture_2d = western_european_2d\n"
+    const std::string culture = politicsOf(map, country).culture;
+    return "graphical_culture = " + culture + "_gfx\n"
+           "graphical_culture_2d = " + culture + "_2d\n"
            "color = rgb { " +
            std::to_string(c.colour[2]) + " " + std::to_string(c.colour[1]) + " " + std::to_string(c.colour[0]) +
            " }\n";
@@ -108,16 +125,25 @@ std::string CountryHistoryFile(const GameMap& map, int country)
     const Country& c = map.countries[country];
     std::string s = "capital = " + std::to_string(c.capital + 1) + "\n";
     s += "oob = \"" + c.tag + "_1936\"\n";
-    s += "set_research_slots = 3\n";
-    s += "set_stability = 0.6\n";
-    s += "set_war_support = 0.4\n";
+    const CountryEconomy& p = politicsOf(map, country);
+    if (map.politics.empty()) {
+        s += "set_research_slots = 3\n";
+        s += "set_stability = 0.6\n";
+        s += "set_war_support = 0.4\n";
+    } else {
+        s += "set_research_slots = " + std::to_string(p.researchSlots) + "\n";
+        s += "set_stability = " + hundredths(p.stability) + "\n";
+        s += "set_war_support = " + hundredths(p.warSupport) + "\n";
+    }
     s += "recruit_character = " + c.tag + "_leader\n";
-    s += "set_politics = {\n\truling_party = neutrality\n\tlast_election = \"1932.1.1\"\n"
-         "\telection_frequency = 48\n\telections_allowed = no\n}\n";
+    s += "set_politics = {\n\truling_party = " + std::string(kIdeologies[p.ruling]) + "\n\tlast_election = \"1932." +
+         std::to_string(p.lastElectionMonth) + ".1\"\n\telection_frequency = 48\n\telections_allowed = " +
+         (p.ruling == 0 ? "yes" : "no") + "\n}\n";
     s += "set_popularities = {\n";
     for (int i = 0; i < 4; ++i)
         s += "\t" + std::string(kIdeologies[i]) + " = " + std::to_string(c.popularity[i]) + "\n";
     s += "}\n";
+    s += detail::countryEconomyHistory(map, country);
     return s;
 }
 
@@ -133,7 +159,7 @@ std::string CharactersFile(const GameMap& map, int country)
            "\t\t\t}\n"
            "\t\t}\n"
            "\t\tcountry_leader = {\n"
-           "\t\t\tideology = despotism\n"
+           "\t\t\tideology = " + std::string(politicsOf(map, country).leaderIdeology) + "\n"
            "\t\t\ttraits = { }\n"
            "\t\t}\n"
            "\t}\n"
@@ -189,7 +215,8 @@ std::string BookmarkFile(const GameMap& map, int year)
         s += "\t\tdefault = yes\n";
     for (int k : map.majors) {
         const std::string& tag = map.countries[k].tag;
-        s += "\t\t" + tag + " = {\n\t\t\thistory = \"" + tag + "_" + b.key + "_DESC\"\n\t\t\tideology = neutrality\n"
+        s += "\t\t" + tag + " = {\n\t\t\thistory = \"" + tag + "_" + b.key + "_DESC\"\n\t\t\tideology = " +
+             kIdeologies[politicsOf(map, k).ruling] + "\n"
              "\t\t\tideas = { }\n\t\t\tfocuses = { }\n\t\t}\n";
     }
     s += "\t\t\"---\" = {\n\t\t\thistory = \"" + std::string(b.key) + "_OTHERS_DESC\"\n\t\t}\n";

@@ -287,6 +287,8 @@ GameMap BuildGameMap(const Workspace& ws, bool countries)
     if (countries)
         buildCountries(gm, ws.form.value("SliderCountrySize"));
     BuildCoast(gm, ws);
+    if (countries)
+        buildEconomy(gm, ws); // ports are known now
     buildRegions(gm);
     buildSupply(gm);
     BuildWeather(gm);

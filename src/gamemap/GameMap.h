@@ -127,6 +127,36 @@ struct Country {
     std::vector<std::string> maleNames, femaleNames, surnames;
 };
 
+// The seven resources as the state files name them, in this order.
+constexpr int kResourceKinds = 7;
+const char* ResourceName(int kind); // oil, steel, aluminium, rubber, tungsten, chromium, coal
+
+// With countries: what a state produces and has built at the start.
+struct StateEconomy {
+    int resources[kResourceKinds] = {};
+    int civilian = 0, military = 0, dockyards = 0; // industrial_complex, arms_factory, dockyard
+    int extraSlots = 0;                            // add_extra_state_shared_building_slots
+    int airBase = 0;
+    int navalProvince = 0, navalLevel = 0;         // a port province and its naval base
+    int civilian1939 = 0, military1939 = 0;        // built by the 1939 start
+};
+
+// With countries: a country's research, politics, looks and convoys.
+struct CountryEconomy {
+    int factories = 0;        // civilian, military and dockyards at the start
+    int techTier = 0;         // 0 small, 1 mid-sized, 2 one of the largest
+    int researchSlots = 2;
+    int stability = 60, warSupport = 20; // hundredths
+    int ruling = 3;           // democratic, communism, fascism, neutrality
+    int lastElectionMonth = 1;
+    const char* leaderIdeology = "despotism";
+    const char* culture = "western_european";
+    const char* landDoctrine = "grand_battleplan";
+    const char* navyDoctrine = "new_fleet_in_being";
+    const char* airDoctrine = "new_operational_integrity";
+    int convoys = 0;          // 0 for a country without a port
+};
+
 struct GameMap {
     Model model;
     bool withCountries = false;
@@ -143,6 +173,8 @@ struct GameMap {
     std::vector<std::string> stateNames;
     std::vector<std::string> regionNames;
     std::vector<std::string> victoryNames; // per state: the name of its victory point, with countries
+    std::vector<StateEconomy> economy;     // per state, with countries
+    std::vector<CountryEconomy> politics;  // per country, with countries
 };
 
 // With countries: tiny states merged, countries derived, states filled.

@@ -82,6 +82,15 @@ void buildCountries(GameMap& gm, int countrySize); // with countries only
 void buildRegions(GameMap& gm);
 void buildSupply(GameMap& gm);
 void buildNames(GameMap& gm);
+// With countries, once the coast is known: resources, buildings, research and politics.
+void buildEconomy(GameMap& gm, const Workspace& ws);
+
+// Pieces of the filled state and country files that the economy adds.
+std::string stateResources(const GameMap& map, int state);   // resources={ ... } or nothing
+std::string stateBuildings(const GameMap& map, int state);   // inside buildings={ }, after infrastructure
+std::string stateHistoryExtras(const GameMap& map, int state); // extra slots before the buildings
+std::string stateDatedBlocks(const GameMap& map, int state); // the 1939 block, inside history
+std::string countryEconomyHistory(const GameMap& map, int country); // techs, convoys, 1939 block
 
 // Made-up names: two or three syllables chosen by a hash of the thing named.
 std::uint64_t mix(std::uint64_t x);

@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -510,6 +511,27 @@ std::vector<Row> brokenCopies()
          {}},
         {"difficulty-base", W, withCountries,
          [](M m, const S&) { removeFile(m + "/common/difficulty_settings/00_difficulty.txt"); }, {}},
+        // economy (state 1 on the coast holds steel, coal, a factory, a dockyard and a port on 33; state 5 is inland)
+        {"resource-key", W, withCountries, [](M m, const S&) { replaceIn(state(m, 1), "\t\tsteel=4", "\t\tcrystals=4"); },
+         {}},
+        {"port-building-inland", W, withCountries,
+         [](M m, const S&) {
+             replaceIn(state(m, 5), "\t\tvictory_points", "\t\tbuildings={\n\t\t\tdockyard=1\n\t\t}\n\t\tvictory_points");
+         },
+         {}},
+        {"port-building-inland", W, withCountries,
+         [](M m, const S&) {
+             replaceIn(state(m, 5), "\t\tvictory_points",
+                       "\t\tbuildings={\n\t\t\t49={\n\t\t\t\tnaval_base=1\n\t\t\t}\n\t\t}\n\t\tvictory_points");
+         },
+         {}},
+        {"building-level", W, withCountries,
+         [](M m, const S&) { replaceIn(state(m, 1), "infrastructure=2", "infrastructure=6"); }, {}},
+        {"building-level", W, withCountries,
+         [](M m, const S&) { replaceIn(state(m, 1), "naval_base=2", "naval_base=11"); }, {}},
+        {"country-infantry-weapons", W, withCountries,
+         [](M m, const S&) { replaceIn(m + "/history/countries/A02 - Southland.txt", "infantry_weapons", "tech_support"); },
+         {}},
     };
 }
 
@@ -606,6 +628,50 @@ TEST(Checker, FormsOfPlayedModsGiveNoFinding)
         c.files(mod, spec);
         const std::vector<Finding> findings = CheckMod(mod);
         EXPECT_TRUE(findings.empty()) << describe(findings);
+    }
+}
+
+// Economy forms that played mods with countries ship: a resource of their own or
+// of the mod they build on, technologies from it, infrastructure above 5 in a mod
+// made for a game before 1.11. No economy finding (the descriptor may be judged).
+TEST(Checker, EconomyFormsOfPlayedModsGiveNoEconomyFinding)
+{
+    using M = const std::string&;
+    const struct {
+        const char* what;
+        std::function<void(const std::string& mod)> files;
+    } cases[] = {
+        {"a resource the mod defines",
+         [](M m) {
+             fs::create_directories(m + "/common/resources");
+             WriteBytes(m + "/common/resources/00_resources.txt", "resources = {\n\tcrystals = { icon_frame = 8 }\n}\n");
+             replaceIn(state(m, 1), "\t\tsteel=4", "\t\tcrystals=4");
+         }},
+        {"resources and technologies of the mod it depends on",
+         [](M m) {
+             for (const std::string& d : {m + "/descriptor.mod", outer(m)})
+                 append(d, "dependencies={\n\t\"Another World\"\n}\n");
+             replaceIn(state(m, 1), "\t\tsteel=4", "\t\tcrystals=4");
+             replaceIn(m + "/history/countries/A02 - Southland.txt", "infantry_weapons", "their_rifles");
+         }},
+        {"infrastructure 8 in a mod made for 1.9",
+         [](M m) {
+             for (const std::string& d : {m + "/descriptor.mod", outer(m)})
+                 replaceIn(d, "supported_version=\"1.20.*\"", "supported_version=\"1.9.*\"");
+             replaceIn(state(m, 1), "infrastructure=2", "infrastructure=8");
+         }},
+    };
+    const std::set<std::string> economy = {"resource-key", "port-building-inland",
+                                           "building-level", "country-infantry-weapons"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        ModSpec spec = MakeBrickMod();
+        spec.countries = true;
+        const std::string mod = WriteMod(spec, dir.file(""));
+        c.files(mod);
+        for (const Finding& f : CheckMod(mod))
+            EXPECT_EQ(economy.count(f.rule), 0u) << FindingLine(f);
     }
 }
 

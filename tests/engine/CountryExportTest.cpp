@@ -20,6 +20,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -160,8 +162,12 @@ void expectPlayableMod(const std::string& mod, const Workspace& ws, std::size_t&
         EXPECT_GT(statesOwned[tag], 0) << "owns no state";
         // 3, 4. Definition and colours.
         const std::string definition = ReadFile(mod + "/common/countries/" + file);
-        EXPECT_EQ(wordValue(definition, "graphical_culture"), "western_european_gfx");
-        EXPECT_EQ(wordValue(definition, "graphical_culture_2d"), "western_european_2d");
+        const std::string culture = wordValue(definition, "graphical_culture");
+        static const std::set<std::string> cultures = {"western_european", "eastern_european", "asian",
+                                                       "southamerican", "middle_eastern", "african", "commonwealth"};
+        ASSERT_GT(culture.size(), 4u);
+        EXPECT_EQ(cultures.count(culture.substr(0, culture.size() - 4)), 1u) << culture;
+        EXPECT_EQ(wordValue(definition, "graphical_culture_2d"), culture.substr(0, culture.size() - 4) + "_2d");
         EXPECT_TRUE(std::regex_search(definition, std::regex("color = rgb \\{ \\d+ \\d+ \\d+ \\}")));
         EXPECT_TRUE(std::regex_search(colours, std::regex(tag + " = \\{\\s*color = rgb \\{ \\d+ \\d+ \\d+ \\}\\s*"
                                                                 "color_ui = rgb \\{ \\d+ \\d+ \\d+ \\}")));
@@ -180,7 +186,16 @@ void expectPlayableMod(const std::string& mod, const Workspace& ws, std::size_t&
         // 6. The leader and the name lists.
         const std::string characters = ReadFile(mod + "/common/characters/" + tag + ".txt");
         EXPECT_NE(characters.find(tag + "_leader = {"), std::string::npos);
-        EXPECT_EQ(wordValue(characters, "ideology"), "despotism");
+        // The leader's sub-ideology belongs to the ruling party.
+        static const std::map<std::string, std::set<std::string>> subTypes = {
+            {"democratic", {"conservatism", "liberalism", "socialism"}},
+            {"communism", {"marxism", "leninism", "stalinism", "anti_revisionism"}},
+            {"fascism", {"nazism", "gen_nazism", "fascism_ideology", "falangism", "rexism"}},
+            {"neutrality", {"despotism", "oligarchism", "moderatism", "centrism"}}};
+        const std::string ruling = wordValue(history, "ruling_party");
+        ASSERT_EQ(subTypes.count(ruling), 1u) << ruling;
+        EXPECT_EQ(subTypes.at(ruling).count(wordValue(characters, "ideology")), 1u) << characters;
+        EXPECT_EQ(wordValue(history, "elections_allowed"), ruling == "democratic" ? "yes" : "no");
         EXPECT_NE(names.find(tag + " = {\n\tmale = {"), std::string::npos);
         // 7. Divisions only in its own provinces.
         const std::string units = ReadFile(mod + "/history/units/" + tag + "_1936.txt");
@@ -267,16 +282,111 @@ void expectPlayableMod(const std::string& mod, const Workspace& ws, std::size_t&
     }
 }
 
+// The base game's 1936 world, which the economy scales by the number of states.
+constexpr double kBaseStates = 969;
+const std::map<std::string, double> kBaseTotals = {
+    {"oil", 1235},      {"steel", 2488},    {"aluminium", 1196}, {"rubber", 1036},
+    {"tungsten", 1241}, {"chromium", 1279}, {"coal", 1350},      {"industrial_complex", 792},
+    {"arms_factory", 303}, {"dockyard", 146}};
+
+// The world's resources and industry from the exported state files: totals
+// near the base game's scaled, resources held by few states, the civilian to
+// military ratio, and the largest countries' share of the factories.
+void expectWorldEconomy(const std::string& mod)
+{
+    using test::ReadFile;
+    std::map<std::string, double> totals;
+    std::map<std::string, int> holders;
+    std::map<std::string, int> factoriesOf; // owner -> factories
+    // Rocks at sea (tiny islands), wastelands and enclaves hold no buildings and do not count.
+    int states = 0, all = 0, airBases = 0, navalBases = 0;
+    std::map<int, int> infrastructure;
+    std::map<std::string, int> categories;
+    for (int k = 1;; ++k) {
+        const std::string path = mod + "/history/states/" + std::to_string(k) + "-State_" + std::to_string(k) + ".txt";
+        if (!fs::exists(path))
+            break;
+        ++all;
+        const std::string text = ReadFile(path);
+        const std::string category = wordValue(text, "state_category");
+        states += category != "tiny_island" && category != "wasteland" && category != "enclave";
+        const std::string start = text.substr(0, text.find("1939.1.1"));
+        std::smatch m;
+        if (std::regex_search(text, m, std::regex("resources=\\{([^}]*)\\}"))) {
+            const std::string list = m[1];
+            const std::regex item("(\\w+)=(\\d+)");
+            for (std::sregex_iterator it(list.begin(), list.end(), item), end; it != end; ++it) {
+                EXPECT_EQ(kBaseTotals.count((*it)[1]), 1u) << (*it)[1];
+                EXPECT_GT(std::stoi((*it)[2]), 0) << path;
+                totals[(*it)[1]] += std::stoi((*it)[2]);
+                ++holders[(*it)[1]];
+            }
+        }
+        int factories = 0;
+        for (const char* b : {"industrial_complex", "arms_factory", "dockyard"}) {
+            const int n = std::max(0, intValue(start, b));
+            totals[b] += n;
+            factories += n;
+        }
+        factoriesOf[wordValue(text, "owner")] += factories;
+        airBases += intValue(start, "air_base") > 0;
+        navalBases += start.find("naval_base=") != std::string::npos;
+        ++infrastructure[intValue(start, "infrastructure")];
+        ++categories[category];
+    }
+    ASSERT_GT(states, 0);
+    const double scale = states / kBaseStates;
+    for (const auto& [key, base] : kBaseTotals) {
+        SCOPED_TRACE(key);
+        EXPECT_GE(totals[key], 0.5 * base * scale);
+        EXPECT_LE(totals[key], 2 * base * scale);
+        if (holders.count(key)) {
+            EXPECT_LE(holders[key], std::max(2, states / 5)) << "too many states hold " << key;
+        }
+    }
+    const double civilian = totals["industrial_complex"], military = totals["arms_factory"];
+    EXPECT_GE(civilian, 2.0 * military);
+    EXPECT_LE(civilian, 3.5 * military);
+    std::vector<int> perCountry;
+    double factories = 0;
+    for (const auto& [tag, n] : factoriesOf) {
+        perCountry.push_back(n);
+        factories += n;
+    }
+    std::sort(perCountry.rbegin(), perCountry.rend());
+    double largest = 0;
+    for (std::size_t i = 0; i < perCountry.size() && i < 7; ++i)
+        largest += perCountry[i];
+    // Rich and poor: the seven largest hold at least twice their share by number, and not all.
+    EXPECT_GT(largest / factories, 2 * std::min(1.0, 7.0 / perCountry.size()));
+    EXPECT_LE(largest / factories, 0.6);
+    EXPECT_GE(airBases * 5, states) << "air bases in a fifth of the states or more";
+    EXPECT_GT(infrastructure[2], infrastructure[4] + infrastructure[5]);
+    if (std::getenv("VELLMARK_ECONOMY_PRINT")) {
+        std::printf("states %d (%d with slots), countries %zu, scale %.3f\n", all, states, factoriesOf.size(), scale);
+        for (const auto& [key, base] : kBaseTotals)
+            std::printf("  %-18s %6.0f (base scaled %6.0f, x%.2f) in %d states (%.1f%%)\n", key.c_str(), totals[key],
+                        base * scale, totals[key] / (base * scale), holders[key], 100.0 * holders[key] / states);
+        std::printf("  largest 7 countries hold %.1f%% of the factories; air bases in %d states, naval bases in %d\n",
+                    100 * largest / factories, airBases, navalBases);
+        for (const auto& [level, n] : infrastructure)
+            std::printf("  infrastructure %d: %.1f%%\n", level, 100.0 * n / all);
+        for (const auto& [category, n] : categories)
+            std::printf("  %s: %d\n", category.c_str(), n);
+    }
+}
+
 struct ExportCase {
     const char* name;
     std::size_t minCountries, maxCountries;
+    bool worldTotals; // a whole world: its economy like the base game's
     std::function<bool(Workspace&)> load;
 };
 
 TEST(CountryExport, TheExportedModHoldsEveryPartOfAPlayableStart)
 {
     const ExportCase cases[] = {
-        {"small generated world with boundary lines", 3, 40,
+        {"small generated world with boundary lines", 3, 40, false,
          [](Workspace& ws) {
              test::UseWorld(ws, test::MakeSmallWorld(640, 384));
              test::MercatorSizeMap(ws);
@@ -285,9 +395,9 @@ TEST(CountryExport, TheExportedModHoldsEveryPartOfAPlayableStart)
              ws.BoundaryValid = true;
              return true;
          }},
-        {"sample world", 20, 60, [](Workspace& ws) { return test::LoadBenchWorld(ws, test::BenchWorld::Sample); }},
+        {"sample world", 20, 60, true, [](Workspace& ws) { return test::LoadBenchWorld(ws, test::BenchWorld::Sample); }},
         // 205 regions on its boundary map; islands too small join their neighbours.
-        {"realistic world", 150, 260,
+        {"realistic world", 150, 260, true,
          [](Workspace& ws) { return test::LoadBenchWorld(ws, test::BenchWorld::Realistic); }},
     };
     for (const ExportCase& c : cases) {
@@ -318,6 +428,8 @@ TEST(CountryExport, TheExportedModHoldsEveryPartOfAPlayableStart)
                 << check::FindingLine(f);
         std::size_t countries = 0;
         expectPlayableMod(dir.file("mod/Playable"), ws, countries);
+        if (c.worldTotals)
+            expectWorldEconomy(dir.file("mod/Playable"));
         EXPECT_GE(countries, c.minCountries);
         EXPECT_LE(countries, c.maxCountries);
     }

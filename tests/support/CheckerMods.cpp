@@ -243,7 +243,8 @@ void writeCountries(const ModSpec& spec, const fs::path& mod)
                   "capital = " + std::to_string(capital + 1) + "\noob = \"" + tag +
                       "_1936\"\nrecruit_character = " + tag +
                       "_leader\nset_politics = {\n\truling_party = neutrality\n}\nset_popularities = {\n"
-                      "\tdemocratic = 20\n\tcommunism = 10\n\tfascism = 10\n\tneutrality = 60\n}\n");
+                      "\tdemocratic = 20\n\tcommunism = 10\n\tfascism = 10\n\tneutrality = 60\n}\n"
+                      "set_technology = {\n\tinfantry_weapons = 1\n}\n");
         writeText(mod / "common/characters" / (tag + ".txt"),
                   "characters = {\n\t" + tag + "_leader = {\n\t\tname = " + tag +
                       "_leader\n\t\tcountry_leader = {\n\t\t\tideology = despotism\n\t\t}\n\t}\n}\n");
@@ -344,7 +345,14 @@ std::string WriteMod(const ModSpec& spec, const std::string& root)
         if (spec.countries && !spec.states[s].empty()) {
             const std::string tag = countryTag(spec, s);
             text += "\thistory={\n\t\towner=" + tag + "\n\t\tadd_core_of=" + tag + "\n\t\tvictory_points={ " +
-                    std::to_string(spec.states[s].front()) + " 5 }\n\t}\n";
+                    std::to_string(spec.states[s].front()) + " 5 }\n";
+            // The first state, on the coast, with an economy: resources, a factory, a port.
+            if (s == 0)
+                text += "\t\tbuildings={\n\t\t\tinfrastructure=2\n\t\t\tindustrial_complex=1\n\t\t\tdockyard=1\n\t\t\t" +
+                        std::to_string(spec.states[s].front()) + "={\n\t\t\t\tnaval_base=2\n\t\t\t}\n\t\t}\n";
+            text += "\t}\n";
+            if (s == 0)
+                text += "\tresources={\n\t\tsteel=4\n\t\tcoal=2\n\t}\n";
         }
         text += "\tbuildings_max_level_factor=1.000\n}\n";
         writeText(mod / "history/states" / (k + "-State_" + k + ".txt"), text);
