@@ -195,7 +195,7 @@ void CheckDescriptor(ModView& m, Reporter& r)
 // definitions are read.
 void CheckReplacedStates(ModView& m, Reporter& r)
 {
-    if (m.replaced("history/states") || m.keepsBaseProvinces())
+    if (m.replaced("history/states") || !m.definitionsRead || m.keepsBaseProvinces())
         return;
     const std::string file = m.outerFile.empty() ? "descriptor.mod" : m.outerFile;
     r.report("descriptor-replace-path",
