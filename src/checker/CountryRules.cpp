@@ -115,8 +115,8 @@ TagProblem badTag(const std::string& tag, bool dynamic)
     if (tag.size() != 3)
         return {Level::Error, "it is not three characters"};
     for (char c : tag)
-        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')))
-            return {Level::Error, "it has characters other than letters and digits"};
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return {Level::Error, "it has characters other than capital letters and digits"};
     if (tag[0] >= '0' && tag[0] <= '9')
         return {Level::Error, "it starts with a digit"};
     if (!dynamic && tag[0] == 'D' && tag[1] >= '0' && tag[1] <= '9' && tag[2] >= '0' && tag[2] <= '9')

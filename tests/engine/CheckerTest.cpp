@@ -28,6 +28,7 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -934,6 +935,44 @@ TEST(Checker, WhatIsNoFileIsNamedNotOpened)
         });
         EXPECT_TRUE(named) << describe(findings);
     }
+}
+
+// A folder the checker may not read is named, and the walk goes on past it.
+// As root, in a child that drops to an ordinary user, for whom it is closed.
+TEST(Checker, UnreadableFolderIsNamed)
+{
+    ScratchDir dir;
+    ModSpec spec = MakeBrickMod();
+    spec.countries = true;
+    const std::string mod = WriteMod(spec, dir.file(""));
+    fs::create_directories(mod + "/localisation/english/closed");
+    WriteBytes(mod + "/localisation/english/closed/more_l_english.yml", kBom + "l_english:\n");
+    fs::permissions(mod + "/localisation/english/closed", fs::perms::none);
+    auto named = [&] {
+        const std::vector<Finding> findings = CheckMod(mod);
+        return std::any_of(findings.begin(), findings.end(), [](const Finding& f) {
+            return f.rule == "mod-file-access" &&
+                   f.message.rfind("localisation/english/closed is a folder that cannot be read", 0) == 0;
+        });
+    };
+    bool ok = false;
+    if (geteuid() != 0) {
+        ok = named();
+    } else {
+        fs::permissions(dir.file(""), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+            _exit(dropped && named() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    fs::permissions(mod + "/localisation/english/closed", fs::perms::owner_all);
+    EXPECT_TRUE(ok);
 }
 
 bool ValidUtf8(const std::string& s)
