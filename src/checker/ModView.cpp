@@ -215,9 +215,10 @@ std::vector<std::string> ModView::filesIn(const std::string& relative, const std
                 continue;
             if (type == fs::file_type::regular)
                 out.push_back(entry);
+            else if (type == fs::file_type::not_found)
+                noteAccess(entry, "is a link to nothing");
             else
-                noteAccess(entry, ReadError(type == fs::file_type::not_found ? ReadStatus::Missing : ReadStatus::NotAFile,
-                                            e.path().string()));
+                noteAccess(entry, ReadError(ReadStatus::NotAFile, e.path().string()));
         }
         if (ec)
             noteAccess(name, "is a folder that cannot be read (" + ec.message() + ")");
