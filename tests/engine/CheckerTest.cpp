@@ -736,6 +736,19 @@ TEST(Checker, DuplicateStateIdIsOneFinding)
                                    "history/states/99-Copy.txt");
 }
 
+// The gap message names the highest id, not the number of states.
+TEST(Checker, StateIdGapNamesTheHighestId)
+{
+    ScratchDir dir;
+    const std::string mod = WriteMod(MakeBrickMod(), dir.file(""));
+    replaceIn(state(mod, 24), "id=24", "id=27");
+    bool said = false;
+    for (const Finding& f : CheckMod(mod))
+        said = said || (f.rule == "state-id-gap" &&
+                        f.message.rfind("State ids must run 1 to 27 without gaps; missing: 24, 25, 26", 0) == 0);
+    EXPECT_TRUE(said);
+}
+
 // Every finding is counted: a rule lists its share, then one "... and N more"
 // line; the counts line and the export's summary count them all.
 TEST(Checker, CountsEveryFinding)
