@@ -347,7 +347,7 @@ void CheckColourMap(ModView& m, Reporter& r)
     const ReadStatus s = ReadFileStart(m.path(file), start, 148, size);
     if (s != ReadStatus::Ok) {
         r.report(s == ReadStatus::Missing ? m.missingLevel() : Level::Error, "colormap-dds",
-                 file + " " + ReadError(s) + (s == ReadStatus::Missing ? ": the base game's colours are painted" : ""),
+                 file + " " + ReadError(s, m.path(file)) + (s == ReadStatus::Missing ? ": the base game's colours are painted" : ""),
                  InFile(file));
     } else {
         Dds dds;
@@ -382,7 +382,7 @@ void CheckColourMap(ModView& m, Reporter& r)
         const std::string water = "map/terrain/colormap_water_" + std::to_string(k) + ".dds";
         const ReadStatus ws = ReadFileStart(m.path(water), start, 148, size);
         Dds dds;
-        const std::string problem = ws == ReadStatus::Ok ? ParseDds(start, size, dds) : ReadError(ws);
+        const std::string problem = ws == ReadStatus::Ok ? ParseDds(start, size, dds) : ReadError(ws, m.path(water));
         const int w = m.W >> (k + 1), h = m.H >> (k + 1);
         if (!problem.empty())
             r.report("colormap-water",

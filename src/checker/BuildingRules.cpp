@@ -2,15 +2,20 @@
 // building types the game and the mod define.
 #include "checker/ModView.h"
 
+#include "checker/BaseGame.h"
+
 #include <array>
 #include <map>
 
 namespace vm::check {
 
 const std::vector<Rule> kBuildingRules = {
-    {"buildings-missing", Level::Error, false, "No map/buildings.txt", "the base game's rows name base states: crash",
+    {"buildings-missing", Level::Error, true,
+     "No map/buildings.txt (WARN: the map keeps the base provinces and states, or a mod it depends on may supply it)",
+     "the base game's rows name base states: crash",
      "W-MAP", "Write buildings.txt."},
-    {"buildings-empty", Level::Error, false, "buildings.txt without rows", "crash", "W-MAP",
+    {"buildings-empty", Level::Warn, false, "buildings.txt without rows",
+     "the wiki says the game crashes; a played total conversion runs with an empty file", "W-MAP, REAL",
      "Write the building rows of every state."},
     {"buildings-row", Level::Warn, false, "A row that is not state;building;x;y;z;rotation;province",
      "\"invalid arguments count\": the row is ignored", "W-MAP", "Give the row its seven fields."},
@@ -82,9 +87,11 @@ void CheckBuildings(ModView& m, Reporter& r)
     std::string text;
     const ReadStatus s = ReadWholeFile(m.path(file), text, kMaxTextBytes);
     if (s != ReadStatus::Ok) {
-        r.report("buildings-missing",
-                 file + " " + ReadError(s) + ": the base game's rows name base states and crash the game",
-                 InFile(file));
+        std::string why = ": the base game's rows name base states and crash the game";
+        const Level level = s == ReadStatus::Missing
+                                ? m.inheritedLevel(m.keepsBaseProvinces() && !m.replaced("history/states"), why)
+                                : Level::Error;
+        r.report(level, "buildings-missing", file + " " + ReadError(s, m.path(file)) + why, InFile(file));
         return;
     }
     const std::vector<std::string> lines = SplitDataLines(text);
@@ -127,6 +134,9 @@ void CheckBuildings(ModView& m, Reporter& r)
         if (!m.statesRead)
             continue;
         const auto st = stateById.find(state);
+        if (st == stateById.end() && !m.replaced("history/states") && state >= 1 &&
+            state <= kBaseCounts.statesLatest)
+            continue; // a base state the mod keeps
         if (st == stateById.end()) {
             r.report("building-position",
                      "buildings.txt line " + std::to_string(line) + " names state " + std::to_string(state) +
@@ -185,7 +195,9 @@ void CheckBuildings(ModView& m, Reporter& r)
         ++counts[st->second][type];
     }
     if (rows == 0) {
-        r.report("buildings-empty", "buildings.txt has no rows: the game crashes", InFile(file));
+        r.report("buildings-empty",
+                 "buildings.txt has no rows: the wiki says the game crashes, yet a played mod runs with an empty one",
+                 InFile(file));
         return;
     }
     if (!text.empty() && text.back() == '\n')

@@ -28,6 +28,7 @@ ModCheck CheckModFolder(const std::string& modDir, const CheckOptions& options, 
     ReadContinents(m);
     ReadModTerrains(m);
     CheckDefinitions(m, r);
+    CheckReplacedStates(m, r);
     step(5);
     ReadProvinceMap(m, r);
     step(20);
@@ -63,6 +64,7 @@ ModCheck CheckModFolder(const std::string& modDir, const CheckOptions& options, 
     CheckDefaultMap(m, r);
     CheckCountries(m, r);
     CheckEconomy(m, r);
+    ReportAccessProblems(m, r);
     step(100);
 
     ModCheck result;
@@ -104,10 +106,53 @@ const char* levelWord(Level level)
     return level == Level::Error ? "ERROR" : "WARN";
 }
 
+// The length of the well-formed UTF-8 sequence at s[i], or 0.
+std::size_t utf8Length(const std::string& s, std::size_t i)
+{
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = at(i);
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF; // range of the second byte
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    }
+    if (n == 0 || i + n > s.size() || at(i + 1) < low || at(i + 1) > high)
+        return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF)
+            return 0;
+    return n;
+}
+
+// A JSON string of any bytes: well-formed UTF-8 stays as it is; any other byte
+// (Windows-1252 text, raw bytes of a garbage file, a file name in another
+// encoding) is written as the character of that number (Latin-1), so the
+// document is always valid UTF-8.
 std::string jsonString(const std::string& s)
 {
     std::string out = "\"";
-    for (unsigned char c : s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            const std::size_t n = utf8Length(s, i);
+            if (n > 0) {
+                out.append(s, i, n);
+                i += n - 1;
+            } else {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                out += buffer;
+            }
+            continue;
+        }
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -115,7 +160,7 @@ std::string jsonString(const std::string& s)
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (c < 0x20) {
+            if (c < 0x20 || c == 0x7F) {
                 char buffer[8];
                 std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
                 out += buffer;

@@ -7,7 +7,10 @@
 namespace vm::check {
 
 const std::vector<Rule> kDefinitionRules = {
-    {"definition-missing", Level::Error, false, "No map/definition.csv", "the map cannot be loaded", "W-MAP",
+    {"definition-missing", Level::Error, true,
+     "No map/definition.csv (WARN: the mod has no provinces.bmp of another size than the base game's, so the base "
+     "game's definitions load for the base map)",
+     "the map cannot be loaded; with the base game's map the base definitions load", "W-MAP, REAL",
      "Write definition.csv: one line per province colour."},
     {"definition-bom", Level::Warn, false, "definition.csv starts with a byte order mark",
      "the first line may not be read as line 0", "KIT", "Save definition.csv without a byte order mark."},
@@ -51,7 +54,18 @@ void CheckDefinitions(ModView& m, Reporter& r)
     std::string text;
     const ReadStatus s = ReadWholeFile(m.path("map/definition.csv"), text, kMaxTextBytes);
     if (s != ReadStatus::Ok) {
-        r.report("definition-missing", "map/definition.csv " + ReadError(s), InFile("map/definition.csv"));
+        // Missing, the base game's file loads: fine for a provinces.bmp of the
+        // base map's size (a played mod ships one), which the base colours may fit.
+        Bmp own;
+        ReadStatus bmpStatus = ReadStatus::Ok;
+        ReadBmpFile(m.path("map/provinces.bmp"), own, false, kMaxBitmapBytes, bmpStatus);
+        const bool baseMap = bmpStatus == ReadStatus::Missing || (own.width == 5632 && own.height == 2048);
+        const bool inherited = s == ReadStatus::Missing && baseMap;
+        r.report(inherited ? Level::Warn : Level::Error, "definition-missing",
+                 "map/definition.csv " + ReadError(s, m.path("map/definition.csv")) +
+                     (inherited ? ": the base game's definitions load, and this mod's provinces are not checked"
+                                : ""),
+                 InFile("map/definition.csv"));
         m.definitionsRead = false;
         return;
     }

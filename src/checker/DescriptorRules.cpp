@@ -2,6 +2,8 @@
 // mod folder, and map/default.map, which names the other map files.
 #include "checker/ModView.h"
 
+#include "checker/BaseGame.h"
+
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -25,8 +27,10 @@ const std::vector<Rule> kDescriptorRules = {
      "the launcher cannot list or find the mod", "W-STRUCT", "Add the missing name= and path= lines to NAME.mod."},
     {"descriptor-path", Level::Error, false, "path= in NAME.mod does not lead to the mod folder",
      "the game loads another folder or none", "W-STRUCT", "Set path=\"mod/NAME\" to the folder's own name."},
-    {"descriptor-replace-path", Level::Error, false, "No replace_path=\"history/states\"",
-     "the base game's states stay and name provinces of the base map: crash", "W-MAP",
+    {"descriptor-replace-path", Level::Error, false,
+     "No replace_path=\"history/states\" in a mod whose map lacks some of the base game's provinces (a mod that "
+     "keeps every base province keeps the base states under its own)",
+     "the base game's states stay and name provinces the map does not have: crash", "W-MAP",
      "Add replace_path=\"history/states\" to NAME.mod and descriptor.mod."},
     {"descriptor-replace-regions", Level::Warn, false, "No replace_path=\"map/strategicregions\"",
      "the base game's regions mix in, unless the mod overrides every base region file by name", "W-MAP, REAL",
@@ -35,25 +39,50 @@ const std::vector<Rule> kDescriptorRules = {
      "the launcher marks the mod out of date", "MM", "Set supported_version=\"1.20.*\"."},
     {"default-map", Level::Warn, false, "map/default.map cannot be read or lacks a key",
      "a missing key falls back to no file", "W-MAP, KIT", "Leave default.map out, or give it every standard key."},
+    {"mod-file-access", Level::Warn, false,
+     "A file or folder of the mod that cannot be read: no permission, too large, or a FIFO, device or folder "
+     "where a file belongs",
+     "the game cannot read it either: what it holds is missing", "",
+     "Make it a readable regular file, or remove it."},
     {"default-map-file", Level::Error, false,
      "A map/default.map key names a file that neither the mod nor the game has", "the map file cannot be loaded",
      "W-MAP, KIT", "Add the named file to map/, or name the standard file."},
 };
 
+namespace {
+
+// The folders the descriptor replaces, and whether it loads on top of other mods.
+void readPaths(ModView& m, const ScriptNode& root)
+{
+    for (const ScriptNode& c : root.children) {
+        if (c.key == "replace_path") {
+            std::string folder = fs::path(c.value).lexically_normal().generic_string();
+            while (!folder.empty() && folder.back() == '/')
+                folder.pop_back();
+            m.replacePaths.insert(folder);
+        }
+        if (c.key == "dependencies" && c.block && !c.children.empty())
+            m.dependent = true;
+    }
+}
+
+} // namespace
+
 void CheckDescriptor(ModView& m, Reporter& r)
 {
     std::string inner;
+    ScriptNode innerRoot;
     const ReadStatus s = ReadWholeFile(m.path("descriptor.mod"), inner, kMaxTextBytes);
     if (s != ReadStatus::Ok) {
         r.report("descriptor-missing",
-                 "descriptor.mod inside the mod folder " + ReadError(s) +
+                 "descriptor.mod inside the mod folder " + ReadError(s, m.path("descriptor.mod")) +
                      ": some launches do not load a mod without it (a copy of the .mod beside the folder)",
                  InFile("descriptor.mod"));
     } else if (HasUtf8Bom(inner)) {
         r.report("descriptor-bom", "descriptor.mod starts with a UTF-8 byte order mark; save it without one",
                  InFile("descriptor.mod"));
     } else {
-        ScriptNode root;
+        ScriptNode& root = innerRoot;
         const std::string problem = ParseScript(inner, root);
         if (!problem.empty() || !root.find("name"))
             r.report("descriptor-inner",
@@ -74,8 +103,15 @@ void CheckDescriptor(ModView& m, Reporter& r)
     std::string outerText, outerName;
     const fs::path same =
         m.options.outerDescriptor.empty() ? parent / (name + ".mod") : fs::path(m.options.outerDescriptor);
-    if (ReadWholeFile(same.string(), outerText, kMaxTextBytes) == ReadStatus::Ok) {
+    const ReadStatus outerStatus = ReadWholeFile(same.string(), outerText, kMaxTextBytes);
+    if (outerStatus == ReadStatus::Ok) {
         outerName = same.filename().string();
+    } else if (outerStatus != ReadStatus::Missing) {
+        // Something unreadable stands where the launcher looks: say what.
+        r.report("descriptor-keys", same.filename().string() + " " + ReadError(outerStatus, same.string()),
+                 InFile("../" + same.filename().string()));
+        readPaths(m, innerRoot);
+        return;
     } else if (m.options.outerDescriptor.empty()) {
         for (auto it = fs::directory_iterator(parent, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
             if (it->path().extension() != ".mod")
@@ -97,13 +133,16 @@ void CheckDescriptor(ModView& m, Reporter& r)
         r.report("descriptor-outer-missing",
                  "No " + name + ".mod beside the mod folder: the launcher does not list the mod",
                  InFile("../" + name + ".mod"));
+        readPaths(m, innerRoot);
         return;
     }
     const std::string file = "../" + outerName;
+    m.outerFile = file;
     ScriptNode root;
     const std::string problem = ParseScript(outerText, root);
     if (!problem.empty()) {
         r.report("descriptor-keys", outerName + " cannot be read: " + problem, InFile(file));
+        readPaths(m, root);
         return;
     }
     for (const char* key : {"name", "path"})
@@ -128,21 +167,8 @@ void CheckDescriptor(ModView& m, Reporter& r)
             r.report("descriptor-path", outerName + ": path=\"" + p->value + "\" does not lead to this mod folder",
                      InFile(file, p->line));
     }
-    bool states = false, regions = false;
-    for (const ScriptNode& c : root.children) {
-        if (c.key != "replace_path")
-            continue;
-        const std::string v = fs::path(c.value).lexically_normal().generic_string();
-        m.replacePaths.insert(v);
-        states = states || v == "history/states";
-        regions = regions || v == "map/strategicregions";
-    }
-    if (!states)
-        r.report("descriptor-replace-path",
-                 outerName + " lacks replace_path=\"history/states\": the base game's states stay and name "
-                             "provinces of the base map",
-                 InFile(file));
-    if (!regions)
+    readPaths(m, root);
+    if (!m.replaced("map/strategicregions"))
         r.report("descriptor-replace-regions",
                  outerName + " lacks replace_path=\"map/strategicregions\": the base game's regions stay and "
                              "assign provinces twice, unless the mod overrides every base region file by name",
@@ -164,16 +190,27 @@ void CheckDescriptor(ModView& m, Reporter& r)
     }
 }
 
+// The base game's states stay unless the descriptor replaces them; they name
+// base provinces, which a map of its own may not have. Judged once the
+// definitions are read.
+void CheckReplacedStates(ModView& m, Reporter& r)
+{
+    if (m.replaced("history/states") || !m.definitionsRead || m.keepsBaseProvinces())
+        return;
+    const std::string file = m.outerFile.empty() ? "descriptor.mod" : m.outerFile;
+    r.report("descriptor-replace-path",
+             file.substr(file.rfind('/') + 1) +
+                 " lacks replace_path=\"history/states\": the base game's states stay and name provinces that "
+                 "this map does not have (it defines " +
+                 std::to_string(m.defined > 0 ? m.defined - 1 : 0) + " of the base game's " +
+                 std::to_string(kBaseCounts.provinces) + ")",
+             InFile(file));
+}
+
 // Files the game ships in its own map/ folder: a default.map key may name them
 // without the mod having a copy.
 void CheckDefaultMap(ModView& m, Reporter& r)
 {
-    static const std::set<std::string> kBaseMapFiles = {
-        "definition.csv",      "provinces.bmp", "positions.txt", "terrain.bmp",         "rivers.bmp",
-        "heightmap.bmp",       "trees.bmp",     "continent.txt", "adjacency_rules.txt", "adjacencies.csv",
-        "ambient_object.txt",  "seasons.txt",   "cities.bmp",    "cities.txt",          "colors.txt",
-        "world_normal.bmp",    "buildings.txt", "railways.txt",  "supply_nodes.txt",    "unitstacks.txt",
-        "weatherpositions.txt"};
     const std::string file = "map/default.map";
     std::string text;
     if (!m.readText(file, text))
@@ -195,13 +232,23 @@ void CheckDefaultMap(ModView& m, Reporter& r)
         if (node.block || node.key.empty() || node.value.empty())
             continue;
         const std::string name = fs::path(node.value).lexically_normal().generic_string();
-        if (m.exists("map/" + name) || kBaseMapFiles.count(name))
+        if (m.exists("map/" + name) || m.baseLoads("map/" + name))
             continue;
         r.report("default-map-file",
                  "map/default.map: " + node.key + " = \"" + node.value +
                      "\" names a file that the mod does not have in map/ and the game does not ship",
                  InFile(file, node.line));
     }
+}
+
+} // namespace vm::check
+
+namespace vm::check {
+
+void ReportAccessProblems(const ModView& m, Reporter& r)
+{
+    for (const auto& [file, problem] : m.accessProblems())
+        r.report("mod-file-access", file + " " + problem + ": it is left out of the check", InFile(file));
 }
 
 } // namespace vm::check

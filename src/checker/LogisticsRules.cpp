@@ -2,32 +2,39 @@
 // unit stacks.
 #include "checker/ModView.h"
 
+#include "checker/BaseGame.h"
+
 #include <set>
 
 namespace vm::check {
 
 const std::vector<Rule> kLogisticsRules = {
-    {"supply-nodes-missing", Level::Error, false, "No map/supply_nodes.txt", "the base game's nodes crash a new map",
+    {"supply-nodes-missing", Level::Error, true,
+     "No map/supply_nodes.txt (WARN: the map keeps the base provinces, or a mod it depends on may supply it)",
+     "the base game's nodes crash a new map",
      "W-MAP", "Write supply_nodes.txt (\"1 PROVINCE\" per node)."},
     {"supply-node-row", Level::Error, false, "A supply_nodes.txt row that is not \"1 PROVINCE\"",
      "crash opening singleplayer", "W-MAP", "Write the row as 1 and a province id."},
-    {"supply-node-state", Level::Error, false, "A supply node off the land provinces in states",
-     "crash opening singleplayer", "W-MAP", "Move the node to a land province in a state."},
-    {"railways-missing", Level::Error, false, "No map/railways.txt", "the base game's railways crash a new map",
+    {"supply-node-state", Level::Warn, false, "A supply node off the land provinces in states",
+     "the wiki says singleplayer crashes on opening; a played total conversion has such nodes", "W-MAP, REAL", "Move the node to a land province in a state."},
+    {"railways-missing", Level::Error, true,
+     "No map/railways.txt (WARN: the map keeps the base provinces, or a mod it depends on may supply it)",
+     "the base game's railways crash a new map",
      "W-MAP", "Write railways.txt."},
     {"railway-row", Level::Error, false, "A railways.txt row that is not LEVEL COUNT P1 ... Pn",
      "crash opening singleplayer", "W-MAP, HMU", "Write the row as level, count and the provinces."},
     {"railway-count", Level::Warn, false, "A railway row whose count does not match its provinces",
      "the row is read wrongly", "HMU", "Set the count to the number of provinces in the row."},
-    {"railway-state", Level::Error, false, "A railway over a province that is not land in a state",
-     "crash opening singleplayer", "W-MAP", "Route the railway over land provinces in states."},
+    {"railway-state", Level::Warn, false, "A railway over a province that is not land in a state",
+     "the wiki says singleplayer crashes on opening; a played total conversion has such railways", "W-MAP, REAL", "Route the railway over land provinces in states."},
     {"railway-disjoint", Level::Error, false, "Consecutive railway provinces that are not neighbours",
      "\"very disjointed\" railways crash singleplayer start", "W-MAP", "List neighbouring provinces in order."},
     {"adjacencies-missing", Level::Warn, false, "No map/adjacencies.csv",
      "the base game's straits join provinces of the base map", "W-MAP",
      "Write adjacencies.csv with its header and closing line."},
-    {"adjacencies-closing", Level::Error, false, "adjacencies.csv without the closing -1 line", "hang while loading",
-     "W-MAP", "End the file with -1;-1;;-1;-1;-1;-1;-1;-1."},
+    {"adjacencies-closing", Level::Warn, false, "adjacencies.csv without the closing -1 line",
+     "the wiki says the game hangs while loading; three played mods (one a Workshop release) run without it",
+     "W-MAP, REAL", "End the file with -1;-1;;-1;-1;-1;-1;-1;-1."},
     {"adjacency-row", Level::Warn, false, "An adjacencies.csv row that cannot be read or names no province",
      "the row is ignored", "W-MAP", "Fix the row's fields and province ids."},
     {"strait-row", Level::Warn, false,
@@ -55,8 +62,9 @@ void CheckSupply(ModView& m, Reporter& r)
     std::string text;
     ReadStatus s = ReadWholeFile(m.path(nodes), text, kMaxTextBytes);
     if (s != ReadStatus::Ok) {
-        r.report("supply-nodes-missing", nodes + " " + ReadError(s) + ": the base game's nodes crash a new map",
-                 InFile(nodes));
+        std::string why = ": the base game's nodes crash a new map";
+        const Level level = s == ReadStatus::Missing ? m.inheritedLevel(m.keepsBaseProvinces(), why) : Level::Error;
+        r.report(level, "supply-nodes-missing", nodes + " " + ReadError(s, m.path(nodes)) + why, InFile(nodes));
     } else {
         const std::vector<std::string> lines = SplitDataLines(text);
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -84,8 +92,9 @@ void CheckSupply(ModView& m, Reporter& r)
     const std::string rails = "map/railways.txt";
     s = ReadWholeFile(m.path(rails), text, kMaxTextBytes);
     if (s != ReadStatus::Ok) {
-        r.report("railways-missing", rails + " " + ReadError(s) + ": the base game's railways crash a new map",
-                 InFile(rails));
+        std::string why = ": the base game's railways crash a new map";
+        const Level level = s == ReadStatus::Missing ? m.inheritedLevel(m.keepsBaseProvinces(), why) : Level::Error;
+        r.report(level, "railways-missing", rails + " " + ReadError(s, m.path(rails)) + why, InFile(rails));
         return;
     }
     const std::vector<std::string> lines = SplitDataLines(text);
@@ -146,11 +155,16 @@ void CheckAdjacencies(ModView& m, Reporter& r)
     std::set<std::string> ruleNames;
     const std::string rulesFile = "map/adjacency_rules.txt";
     std::string text;
-    if (ReadWholeFile(m.path(rulesFile), text, kMaxTextBytes) != ReadStatus::Ok) {
-        r.report("adjacency-rules-missing",
-                 rulesFile + " is missing: the base game's rules name provinces of the base map (an empty file is "
-                             "enough)",
-                 InFile(rulesFile));
+    const ReadStatus rulesRead = ReadWholeFile(m.path(rulesFile), text, kMaxTextBytes);
+    if (rulesRead != ReadStatus::Ok) {
+        if (m.baseLoads(rulesFile))
+            for (const char* name : BaseAdjacencyRules())
+                ruleNames.insert(name);
+        if (!m.keepsBaseProvinces() || rulesRead != ReadStatus::Missing)
+            r.report("adjacency-rules-missing",
+                     rulesFile + " " + ReadError(rulesRead, m.path(rulesFile)) +
+                         ": the base game's rules name provinces of the base map (an empty file is enough)",
+                     InFile(rulesFile));
     } else {
         if (HasUtf8Bom(text))
             r.report("adjacency-rules-bom", "adjacency_rules.txt must be UTF-8 without a byte order mark",
@@ -169,7 +183,7 @@ void CheckAdjacencies(ModView& m, Reporter& r)
     const ReadStatus s = ReadWholeFile(m.path(file), text, kMaxTextBytes);
     if (s != ReadStatus::Ok) {
         r.report("adjacencies-missing",
-                 file + " " + ReadError(s) + ": the base game's straits join provinces of the base map", InFile(file));
+                 file + " " + ReadError(s, m.path(file)) + ": the base game's straits join provinces of the base map", InFile(file));
         return;
     }
     const std::vector<std::string> lines = SplitDataLines(text);
@@ -223,7 +237,8 @@ void CheckAdjacencies(ModView& m, Reporter& r)
     }
     if (!closed)
         r.report("adjacencies-closing",
-                 "adjacencies.csv lacks the closing line -1;-1;;-1;-1;-1;-1;-1;-1: the game hangs while loading",
+                 "adjacencies.csv lacks the closing line -1;-1;;-1;-1;-1;-1;-1;-1: the wiki says the game hangs "
+                 "while loading, yet played mods run without it",
                  InFile(file, static_cast<int>(lines.size())));
 }
 

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace vm::check {
 
@@ -41,9 +43,17 @@ namespace {
 // Opens path and tells its size, leaving the stream at its start.
 ReadStatus openSized(const std::string& path, std::ifstream& in, std::uint64_t& size)
 {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return ReadStatus::Missing;
+    if (ec)
+        return ReadStatus::Unreadable;
+    if (status.type() != std::filesystem::file_type::regular)
+        return ReadStatus::NotAFile;
     in.open(path, std::ios::binary);
     if (!in)
-        return ReadStatus::Missing;
+        return ReadStatus::Unreadable;
     in.seekg(0, std::ios::end);
     const std::streamoff end = in.tellg();
     if (end < 0)
@@ -140,15 +150,13 @@ std::vector<std::string> SplitLines(const std::string& text)
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        const bool last = end == std::string::npos;
-        if (last)
-            end = text.size();
-        std::size_t stop = end;
-        if (stop > start && text[stop - 1] == '\r')
-            --stop;
-        lines.push_back(text.substr(start, stop - start));
-        start = end + 1;
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
     }
     return lines;
 }
@@ -415,12 +423,12 @@ public:
     {
         for (;;) {
             while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n')) {
-                if (s_[i_] == '\n')
+                if (lineEnd(i_))
                     ++line_;
                 ++i_;
             }
             if (i_ < s_.size() && s_[i_] == '#') {
-                while (i_ < s_.size() && s_[i_] != '\n')
+                while (i_ < s_.size() && s_[i_] != '\n' && s_[i_] != '\r')
                     ++i_;
                 continue;
             }
@@ -449,7 +457,7 @@ public:
             std::string text;
             ++i_;
             while (i_ < s_.size() && s_[i_] != '"') {
-                if (s_[i_] == '\n')
+                if (lineEnd(i_))
                     ++line_;
                 text += s_[i_++];
             }
@@ -465,6 +473,12 @@ public:
     }
 
 private:
+    // A line ends at LF, and at a CR that no LF follows.
+    bool lineEnd(std::size_t i) const
+    {
+        return s_[i] == '\n' || (s_[i] == '\r' && (i + 1 >= s_.size() || s_[i + 1] != '\n'));
+    }
+
     static bool delimiter(char c)
     {
         return c != '\0' && std::strchr(" \t\r\n{}=<>!#\"", c) != nullptr;
@@ -506,6 +520,13 @@ public:
             }
             const Token name = tok_;
             advance();
+            if (tok_.kind == Token::Open && name.kind == Token::Word) {
+                child.key = name.text; // key { ... }: the game reads it as key = { ... }
+                const std::string problem = block(node, child, depth);
+                if (!problem.empty())
+                    return problem;
+                continue;
+            }
             if (tok_.kind != Token::Operator) {
                 child.value = name.text; // a bare list item
                 node.children.push_back(std::move(child));

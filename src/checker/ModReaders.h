@@ -10,9 +10,12 @@
 
 namespace vm::check {
 
-enum class ReadStatus { Ok, Missing, TooLarge, Unreadable };
+// NotAFile: a FIFO, device, socket or folder stands where a file should be;
+// it is never opened (a FIFO would block the read).
+enum class ReadStatus { Ok, Missing, TooLarge, Unreadable, NotAFile };
 
-// Reads a whole file of at most maxBytes into bytes.
+// Reads a whole file of at most maxBytes into bytes. Only regular files (or
+// links to one) are opened.
 ReadStatus ReadWholeFile(const std::string& path, std::string& bytes, std::uint64_t maxBytes);
 // Reads at most count bytes from the start of a file; fileSize gets its full size.
 ReadStatus ReadFileStart(const std::string& path, std::string& bytes, std::size_t count, std::uint64_t& fileSize);
@@ -24,7 +27,8 @@ bool ParseInteger(const std::string& text, long long& value);
 // Decimal number with an optional fraction; false for anything else or beyond 1e12.
 bool ParseDecimal(const std::string& text, double& value);
 
-// Lines without their CR LF / LF ends; a final line end gives no empty last line.
+// Lines without their CR LF, LF or bare CR ends; a final line end gives no
+// empty last line.
 std::vector<std::string> SplitLines(const std::string& text);
 // Lines of a data file (definition.csv, buildings.txt, railways.txt, ...): as
 // SplitLines, each without its comment (from a # anywhere on the line) and
@@ -106,9 +110,11 @@ struct ScriptNode {
     const ScriptNode* find(const std::string& name) const;
 };
 
-// Parses key = value / key = { ... } script. Returns an empty string on success,
-// else "line N: ..." (unbalanced braces, nesting deeper than 64, ...). A leading
-// BOM is skipped; the root holds what was read before an error.
+// Parses key = value / key = { ... } script, and key { ... } without the "=",
+// as the game does. Returns an empty string on success, else "line N: ..."
+// (unbalanced braces, nesting deeper than 64, ...). A leading BOM is skipped,
+// lines may end in CR LF, LF or a bare CR; the root holds what was read
+// before an error.
 std::string ParseScript(const std::string& text, ScriptNode& root);
 
 } // namespace vm::check

@@ -1,5 +1,7 @@
 #include "checker/ModView.h"
 
+#include "checker/BaseGame.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -44,12 +46,25 @@ std::string KindName(Kind k)
     }
 }
 
-std::string ReadError(ReadStatus s)
+std::string ReadError(ReadStatus s, const std::string& path)
 {
+    std::error_code ec;
     switch (s) {
     case ReadStatus::Missing: return "is missing";
-    case ReadStatus::TooLarge: return "is too large to be a map file";
-    default: return "cannot be read";
+    case ReadStatus::TooLarge: {
+        const std::uintmax_t size = fs::file_size(path, ec);
+        return ec ? "is too large to read" : "is too large to read (" + std::to_string(size) + " bytes)";
+    }
+    case ReadStatus::NotAFile:
+        switch (fs::status(path, ec).type()) {
+        case fs::file_type::directory: return "is a folder, not a file";
+        case fs::file_type::fifo: return "is a FIFO (named pipe), not a file";
+        case fs::file_type::block:
+        case fs::file_type::character: return "is a device, not a file";
+        case fs::file_type::socket: return "is a socket, not a file";
+        default: return "is not a regular file";
+        }
+    default: return "cannot be read (no permission, or a read error)";
     }
 }
 
@@ -79,12 +94,76 @@ std::string ModView::path(const std::string& relative) const
 bool ModView::exists(const std::string& relative) const
 {
     std::error_code ec;
-    return fs::is_regular_file(fs::path(dir) / relative, ec);
+    const fs::file_status status = fs::status(fs::path(dir) / relative, ec);
+    if (status.type() == fs::file_type::regular)
+        return true;
+    if (status.type() != fs::file_type::not_found && status.type() != fs::file_type::none)
+        noteAccess(relative, ReadError(ReadStatus::NotAFile, path(relative)));
+    return false;
 }
 
 bool ModView::readText(const std::string& relative, std::string& text) const
 {
-    return ReadWholeFile(path(relative), text, kMaxTextBytes) == ReadStatus::Ok;
+    const ReadStatus s = ReadWholeFile(path(relative), text, kMaxTextBytes);
+    if (s != ReadStatus::Ok && s != ReadStatus::Missing)
+        noteAccess(relative, ReadError(s, path(relative)));
+    return s == ReadStatus::Ok;
+}
+
+void ModView::noteAccess(const std::string& relative, const std::string& problem) const
+{
+    const std::lock_guard<std::mutex> lock(accessMutex_);
+    access_.emplace(relative, problem);
+}
+
+std::map<std::string, std::string> ModView::accessProblems() const
+{
+    const std::lock_guard<std::mutex> lock(accessMutex_);
+    return access_;
+}
+
+bool ModView::replaced(const std::string& folder) const
+{
+    return replacePaths.count(folder) > 0;
+}
+
+namespace {
+
+const std::set<std::string>& baseFiles()
+{
+    static const std::set<std::string> files(BaseFiles().begin(), BaseFiles().end());
+    return files;
+}
+
+} // namespace
+
+bool ModView::baseLoads(const std::string& relative) const
+{
+    if (!baseFiles().count(relative))
+        return false;
+    const std::string folder = fs::path(relative).parent_path().generic_string();
+    std::error_code ec;
+    const fs::file_type own = fs::symlink_status(fs::path(dir) / relative, ec).type();
+    return !replaced(folder) && (own == fs::file_type::not_found || own == fs::file_type::none);
+}
+
+std::vector<std::string> ModView::baseFilesIn(const std::string& folder) const
+{
+    std::vector<std::string> out;
+    const std::string prefix = folder + "/";
+    for (auto it = baseFiles().lower_bound(prefix); it != baseFiles().end() && it->compare(0, prefix.size(), prefix) == 0;
+         ++it)
+        if (it->find('/', prefix.size()) == std::string::npos && baseLoads(*it))
+            out.push_back(*it);
+    return out;
+}
+
+bool ModView::keepsBaseProvinces() const
+{
+    std::error_code ec;
+    if (fs::symlink_status(fs::path(dir) / "map/definition.csv", ec).type() == fs::file_type::not_found)
+        return true;
+    return definitionsRead && defined > static_cast<std::size_t>(kBaseCounts.provinces);
 }
 
 std::vector<ScriptFile> ModView::parseScripts(const std::string& folder) const
@@ -94,7 +173,10 @@ std::vector<ScriptFile> ModView::parseScripts(const std::string& folder) const
         ScriptFile f;
         f.file = file;
         std::string text;
-        f.read = ReadWholeFile(path(file), text, kMaxTextBytes) == ReadStatus::Ok;
+        const ReadStatus s = ReadWholeFile(path(file), text, kMaxTextBytes);
+        f.read = s == ReadStatus::Ok;
+        if (!f.read)
+            f.readProblem = ReadError(s, path(file));
         if (f.read) {
             f.bom = HasUtf8Bom(text);
             f.problem = ParseScript(text, f.root);
@@ -112,18 +194,35 @@ std::vector<std::string> ModView::filesIn(const std::string& relative, const std
     const fs::path base = fs::path(dir) / relative;
     if (!fs::is_directory(base, ec))
         return out;
-    auto take = [&](const fs::directory_entry& e) {
-        std::error_code ec2;
-        if (e.is_regular_file(ec2) && e.path().extension() == extension)
-            out.push_back(fs::relative(e.path(), fs::path(dir), ec2).generic_string());
-    };
-    if (recursive) {
-        for (auto it = fs::recursive_directory_iterator(base, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec))
-            take(*it);
-    } else {
-        for (auto it = fs::directory_iterator(base, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-            take(*it);
+    // Folders are walked by hand so that one that cannot be read is noted and
+    // the walk goes on; links to folders are not followed (no loops).
+    std::vector<std::pair<fs::path, std::string>> folders{{base, relative}};
+    while (!folders.empty()) {
+        const auto [folder, name] = folders.back();
+        folders.pop_back();
+        fs::directory_iterator it(folder, ec);
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            const fs::directory_entry& e = *it;
+            const std::string entry = name + "/" + e.path().filename().generic_string();
+            std::error_code ec2;
+            const fs::file_type own = e.symlink_status(ec2).type();
+            const fs::file_type type = e.status(ec2).type();
+            if (type == fs::file_type::directory && own == fs::file_type::directory && recursive) {
+                folders.emplace_back(e.path(), entry);
+                continue;
+            }
+            if (e.path().extension() != extension)
+                continue;
+            if (type == fs::file_type::regular)
+                out.push_back(entry);
+            else if (type == fs::file_type::not_found)
+                noteAccess(entry, "is a link to nothing");
+            else
+                noteAccess(entry, ReadError(ReadStatus::NotAFile, e.path().string()));
+        }
+        if (ec)
+            noteAccess(name, "is a folder that cannot be read (" + ec.message() + ")");
+        ec.clear();
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -220,7 +319,21 @@ int ModView::provinceAt(double x, double z) const
 
 bool ModView::onStateLand(int idx) const
 {
-    return !definitionsRead || !statesRead || (idx >= 0 && provs[idx].kind == Kind::Land && provs[idx].state >= 0);
+    if (!definitionsRead || !statesRead)
+        return true;
+    if (idx < 0 || provs[idx].kind != Kind::Land)
+        return false;
+    // A base province may lie in a base state the mod keeps.
+    return provs[idx].state >= 0 || (!replaced("history/states") && provs[idx].id <= kBaseCounts.provinces);
+}
+
+Level ModView::inheritedLevel(bool baseFits, std::string& why) const
+{
+    if (baseFits)
+        why = ": the base game's file loads, and the map keeps the base provinces and states it names";
+    else if (dependent)
+        why = ": the mods this one depends on must supply it, or the base game's file loads";
+    return baseFits || dependent ? Level::Warn : Level::Error;
 }
 
 Level ModView::missingLevel() const
@@ -312,7 +425,8 @@ bool ReadModBitmap(const ModView& m, Reporter& r, const std::string& relative, B
     const std::string problem = ReadBmpFile(m.path(relative), bmp, withPixels, kMaxBitmapBytes, s);
     if (s != ReadStatus::Ok) {
         r.report(s == ReadStatus::Missing ? missingLevel : brokenLevel, rule,
-                 relative + " " + ReadError(s) + (s == ReadStatus::Missing ? missingText : ""), InFile(relative));
+                 relative + " " + ReadError(s, m.path(relative)) + (s == ReadStatus::Missing ? missingText : ""),
+                 InFile(relative));
         return false;
     }
     if (!problem.empty()) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -67,6 +68,7 @@ struct StateInfo {
 struct ScriptFile {
     std::string file;
     bool read = false;
+    std::string readProblem; // why it was not read: "is too large to read (N bytes)", ...
     bool bom = false;
     std::string problem;
     ScriptNode root;
@@ -95,7 +97,9 @@ Loc AtPixels(std::vector<cv::Point> pixels);
 std::string Plural(long long n, const std::string& one, const std::string& many);
 std::string At(cv::Point p);
 std::string KindName(Kind k);
-std::string ReadError(ReadStatus s);
+// What is wrong with the file at path, after a read gave s: "is missing", "is
+// a FIFO, not a file", "is too large to read (80000000 bytes)", ...
+std::string ReadError(ReadStatus s, const std::string& path);
 // Lists numbers compactly for messages: "1, 2, 5 and 7 more".
 std::string ListIds(const std::vector<long long>& ids, std::size_t shown = 8);
 std::uint32_t ColourKey(const cv::Vec3b& c);
@@ -106,6 +110,24 @@ struct ModView {
     std::string dir;
     CheckOptions options;
     std::set<std::string> replacePaths; // the launcher descriptor's replace_path folders
+    std::string outerFile;              // the launcher's .mod, as findings name it ("../NAME.mod")
+    bool dependent = false;             // the descriptor names mods it loads on top of
+
+    // The game loads the base game's files under the mod: a base folder goes
+    // when the descriptor names it in replace_path (its subfolders stay), a
+    // base file when the mod has a file of the same name.
+    bool replaced(const std::string& folder) const;
+    // The base game's file at relative stays loaded under this mod.
+    bool baseLoads(const std::string& relative) const;
+    // The base game's files still loaded in a folder, by path, sorted.
+    std::vector<std::string> baseFilesIn(const std::string& folder) const;
+    // The mod's map keeps the base game's province ids: it has no
+    // definition.csv of its own, or one that defines every base province.
+    bool keepsBaseProvinces() const;
+    // The level of a missing map file whose base copy then loads: an error,
+    // unless the base copy fits (baseFits) or the mods this one depends on
+    // may supply it. why says which, for the message.
+    Level inheritedLevel(bool baseFits, std::string& why) const;
 
     // definition.csv and continent.txt
     int continents = 0;
@@ -139,14 +161,24 @@ struct ModView {
     std::set<long long> regionIds;
 
     std::string path(const std::string& relative) const;
+    // A regular file of the mod; anything else standing there is noted as an
+    // access problem.
     bool exists(const std::string& relative) const;
+    // False when the file is missing or cannot be read; the latter is noted.
     bool readText(const std::string& relative, std::string& text) const;
+    // Files and folders that could not be read (unreadable, too large, a FIFO,
+    // device or folder where a file belongs), each with what is wrong: the
+    // reads that do not report on their own note them here. Thread-safe.
+    void noteAccess(const std::string& relative, const std::string& problem) const;
+    std::map<std::string, std::string> accessProblems() const;
     // The .txt files of a folder of the mod, in name order, each read and parsed.
     std::vector<ScriptFile> parseScripts(const std::string& folder) const;
     // The names of the types a folder of the mod's script files defines: every
     // NAME = { ... } inside a top-level block of one of the given keys.
     std::set<std::string> definedIn(const std::string& folder, std::initializer_list<const char*> blocks) const;
-    // Sorted regular files with the extension in a folder of the mod.
+    // Sorted regular files with the extension in a folder of the mod; entries
+    // of the extension that are no regular file, and folders that cannot be
+    // read, are noted as access problems.
     std::vector<std::string> filesIn(const std::string& relative, const std::string& extension, bool recursive) const;
 
     int lookupId(long long id) const;
@@ -170,6 +202,10 @@ struct ModView {
     // The base game's own files are 5632 x 2048: a missing file is drawn from
     // them, which breaks a map of another size.
     Level missingLevel() const;
+
+private:
+    mutable std::mutex accessMutex_;
+    mutable std::map<std::string, std::string> access_;
 };
 
 // Collects findings; each rule lists at most options.listedPerRule and counts the rest.
@@ -218,6 +254,7 @@ void ReadModTerrains(ModView& m);
 void ReadModBuildings(ModView& m);
 void ReadContinents(ModView& m);
 void CheckDefinitions(ModView& m, Reporter& r);
+void CheckReplacedStates(ModView& m, Reporter& r);
 void ReadProvinceMap(ModView& m, Reporter& r);
 void ScanRuns(ModView& m);
 void ScanNeighbours(ModView& m, Reporter& r);
@@ -239,5 +276,6 @@ void CheckUnitStacks(ModView& m, Reporter& r);
 void CheckAmbientObject(ModView& m, Reporter& r);
 void CheckCountries(ModView& m, Reporter& r);
 void CheckEconomy(ModView& m, Reporter& r);
+void ReportAccessProblems(const ModView& m, Reporter& r);
 
 } // namespace vm::check

@@ -8,7 +8,9 @@
 namespace vm::check {
 
 const std::vector<Rule> kProvinceMapRules = {
-    {"provinces-format", Level::Error, false, "provinces.bmp missing, unreadable, or not uncompressed 24-bit",
+    {"provinces-format", Level::Error, true,
+     "provinces.bmp missing, unreadable, or not uncompressed 24-bit (WARN: missing from a mod without a "
+     "definition.csv of its own, which keeps the base game's map)",
      "\"We do not support bitdepth at 32\", crash", "W-MAP", "Save provinces.bmp as an uncompressed 24-bit BMP."},
     {"map-size", Level::Error, false, "Map sides that are not multiples of 64", "the map cannot be loaded", "W-MAP",
      "Resize the map to sides that are multiples of 256."},
@@ -74,7 +76,10 @@ void ReadProvinceMap(ModView& m, Reporter& r)
 {
     const std::string file = "map/provinces.bmp";
     Bmp bmp;
-    if (!ReadModBitmap(m, r, file, bmp, true, Level::Error, Level::Error, "provinces-format", ""))
+    // Without provinces.bmp and definition.csv of its own the mod keeps the base game's map.
+    const bool baseMap = !m.definitionsRead && m.keepsBaseProvinces();
+    if (!ReadModBitmap(m, r, file, bmp, true, baseMap ? Level::Warn : Level::Error, Level::Error, "provinces-format",
+                       baseMap ? ": the base game's map loads" : ""))
         return;
     if (bmp.bitsPerPixel != 24 || bmp.compression != 0) {
         r.report("provinces-format",

@@ -2,6 +2,8 @@
 // and map/weatherpositions.txt.
 #include "checker/ModView.h"
 
+#include "checker/BaseGame.h"
+
 #include <map>
 #include <set>
 
@@ -28,7 +30,9 @@ const std::vector<Rule> kRegionRules = {
      "Move the cut-off sea provinces to a region they touch."},
     {"region-weather", Level::Warn, false, "A region without weather = { period = { ... } }", "no weather", "W-MAP",
      "Give the region a weather block with its periods."},
-    {"weatherpositions-missing", Level::Error, false, "No map/weatherpositions.txt",
+    {"weatherpositions-missing", Level::Error, true,
+     "No map/weatherpositions.txt while the base game's regions are gone (WARN: the base file loads and the "
+     "regions it names stay)",
      "the base game's rows name base regions: crash", "W-MAP", "Write weatherpositions.txt, one row per region."},
     {"weatherpositions-empty", Level::Warn, false, "weatherpositions.txt without rows (or only a -1 row)",
      "played mods run so; the weather has no positions", "REAL", "Write a row of each size per region."},
@@ -63,6 +67,8 @@ void readRegion(ModView& m, Reporter& r, const std::string& file, const ScriptNo
             if (idx < 0)
                 continue;
             Province& p = m.provs[idx];
+            if (p.region == gi) // listed twice in this region (not yet in m.regions)
+                continue;
             if (p.region >= 0) {
                 r.report("province-two-regions",
                          "Province " + std::to_string(pid) + " is in strategic regions " +
@@ -80,7 +86,10 @@ void readRegion(ModView& m, Reporter& r, const std::string& file, const ScriptNo
 
 void CheckRegions(ModView& m, Reporter& r, const std::vector<ScriptFile>& files)
 {
-    if (files.empty())
+    // Without replace_path the base game's regions stay loaded under the
+    // mod's; they hold the base provinces.
+    const bool baseRegions = !m.replaced("map/strategicregions");
+    if (files.empty() && !baseRegions)
         r.report("regions-missing", "map/strategicregions holds no strategic region files",
                  InFile("map/strategicregions"));
     // The game reads the files in name order and keeps the last region of an
@@ -94,7 +103,7 @@ void CheckRegions(ModView& m, Reporter& r, const std::vector<ScriptFile>& files)
     std::map<long long, std::size_t> last;
     for (const ScriptFile& f : files) {
         if (!f.read) {
-            r.report("region-parse", f.file + " cannot be read", InFile(f.file));
+            r.report("region-parse", f.file + " " + f.readProblem, InFile(f.file));
             continue;
         }
         if (!f.problem.empty())
@@ -129,7 +138,9 @@ void CheckRegions(ModView& m, Reporter& r, const std::vector<ScriptFile>& files)
         return;
     for (std::size_t i = 0; i < m.defined; ++i) {
         const Province& p = m.provs[i];
-        if (p.region < 0 && !files.empty() && (m.index.empty() || p.pixels > 0))
+        if (baseRegions && p.id >= 0 && p.id <= kBaseCounts.provinces)
+            continue;
+        if (p.region < 0 && (!files.empty() || baseRegions) && (m.index.empty() || p.pixels > 0))
             r.report("province-no-region",
                      "The " + KindName(p.kind) + " province " + std::to_string(p.id) +
                          " has no strategic region assigned",
@@ -197,7 +208,25 @@ void CheckWeatherPositions(ModView& m, Reporter& r)
     std::string text;
     const ReadStatus s = ReadWholeFile(m.path(file), text, kMaxTextBytes);
     if (s != ReadStatus::Ok) {
-        r.report("weatherpositions-missing", file + " " + ReadError(s) + ": the game crashes", InFile(file));
+        // The base game's file loads instead: harmless while every region it
+        // names is still there.
+        bool covered = s == ReadStatus::Missing && !m.replaced("map");
+        if (covered && !m.replaced("map/strategicregions"))
+            covered = true;
+        else
+            for (long long id = 1; covered && id <= kBaseCounts.regions; ++id)
+                covered = id == kBaseCounts.regionWithoutWeather || m.regionIds.count(id) > 0;
+        if (covered)
+            r.report(Level::Warn, "weatherpositions-missing",
+                     file + " is missing: the base game's file loads, and the strategic regions it names are there",
+                     InFile(file));
+        else
+            r.report(Level::Error, "weatherpositions-missing",
+                     file + " " + ReadError(s, m.path(file)) +
+                         (s == ReadStatus::Missing ? ": the base game's rows name strategic regions this mod does "
+                                                     "not have, and the game crashes"
+                                                   : ": the game crashes"),
+                     InFile(file));
         return;
     }
     const std::vector<std::string> lines = SplitDataLines(text);

@@ -1,6 +1,13 @@
 #pragma once
 // The checker's rules: one entry per rule id. Ids are a public interface
 // (scripts and CI read them from --check --json): keep them, add new ones.
+//
+// How a level is chosen: ERROR only for what crashes the game or stops the map
+// from loading, backed by two independent sources or a played mod's evidence;
+// everything else is a WARN that says what the game does instead. Where a mod
+// that players run contradicts a single source, the played mod wins. A family
+// is run on the played mods (shared/data/played-mods.tar.xz) before it lands:
+// a rule that fires on one is wrong until shown otherwise.
 #include "checker/Checker.h"
 
 #include <string>

@@ -2,6 +2,8 @@
 // state names.
 #include "checker/ModView.h"
 
+#include "checker/BaseGame.h"
+
 #include <algorithm>
 #include <map>
 #include <unordered_set>
@@ -24,13 +26,17 @@ const std::vector<Rule> kStateRules = {
      "MAP_ERROR \"The land province N has no state\"", "KIT, NOVA", "Add the province to a state."},
     {"province-two-states", Level::Error, false, "A province in two states", "crash at start", "HBM",
      "Remove the province from one of the states."},
-    {"sea-in-state", Level::Error, false, "A sea province in a state", "invalid", "HBM",
+    {"sea-in-state", Level::Warn, false, "A sea province in a state",
+     "one checker calls it invalid (the base game never does it); a played total conversion has thousands", "HBM, REAL",
      "Remove the sea province from the state."},
-    {"province-unknown", Level::Error, false, "A state or region names a province definition.csv does not define",
-     "invalid province in the list", "W-STATE", "Remove the id or define the province."},
-    {"state-manpower", Level::Warn, false, "A state with manpower 0 or none",
+    {"province-unknown", Level::Warn, false, "A state or region names a province definition.csv does not define",
+     "invalid province in the list, logged; a played total conversion names thousands", "W-STATE, REAL", "Remove the id or define the province."},
+    {"state-manpower", Level::Warn, false,
+     "A state with manpower 0 or none (in a mod whose states have no owner at all, a map-only mod, said once)",
      "\"State #N has no people living in it.\"", "HBM", "Give the state manpower above 0."},
-    {"state-category", Level::Warn, false, "A state without a state_category", "no building slots", "NOVA",
+    {"state-category", Level::Warn, false,
+     "A state without a state_category (in a mod whose states have no owner at all, said once)", "no building slots",
+     "NOVA",
      "Add a state_category line (rural, town, city, ...)."},
     {"state-name", Level::Warn, false, "A state without a STATE_<id> name in localisation/",
      "the base game's name or the key shows", "W-LOC", "Add STATE_<id> lines to a state_names_l_<language>.yml."},
@@ -85,19 +91,6 @@ void readState(ModView& m, Reporter& r, const std::string& file, const ScriptNod
             }
         }
     }
-    if (s.duplicate) {
-    } else if (!s.hasManpower || s.manpower <= 0) {
-        Loc loc = InFile(file, node.line);
-        loc.state = static_cast<int>(s.id);
-        r.report("state-manpower",
-                 "State #" + std::to_string(s.id) + " has no people living in it (manpower 0 or missing)", loc);
-    }
-    if (!s.hasCategory && !s.duplicate) {
-        Loc loc = InFile(file, node.line);
-        loc.state = static_cast<int>(s.id);
-        r.report("state-category",
-                 "State " + std::to_string(s.id) + " has no state_category: it gets no building slots", loc);
-    }
     const ScriptNode* provinces = m.definitionsRead ? node.find("provinces") : nullptr;
     if (provinces)
         for (const ScriptNode& item : provinces->children) {
@@ -108,7 +101,10 @@ void readState(ModView& m, Reporter& r, const std::string& file, const ScriptNod
             if (idx < 0)
                 continue;
             Province& p = m.provs[idx];
-            if (p.state >= 0 && m.states[p.state].id == s.id)
+            // Listed twice in this state (not yet in m.states), or in an
+            // earlier declaration of the same id.
+            if (p.state == si || (p.state >= 0 && static_cast<std::size_t>(p.state) < m.states.size() &&
+                                  m.states[p.state].id == s.id))
                 continue;
             if (p.state >= 0) {
                 m.multiState.insert(idx);
@@ -127,12 +123,72 @@ void readState(ModView& m, Reporter& r, const std::string& file, const ScriptNod
     m.states.push_back(std::move(s));
 }
 
+// Manpower and categories. A mod whose states have no owner at all is a
+// map-only mod (the base countries own nothing): each rule says so once
+// instead of once per state.
+void reportPeopleAndCategories(const ModView& m, Reporter& r)
+{
+    bool owners = false;
+    for (const StateInfo& s : m.states)
+        owners = owners || !s.owner.empty();
+    std::vector<const StateInfo*> noPeople, noCategory;
+    for (const StateInfo& s : m.states) {
+        if (s.duplicate)
+            continue;
+        if (!s.hasManpower || s.manpower <= 0)
+            noPeople.push_back(&s);
+        if (!s.hasCategory)
+            noCategory.push_back(&s);
+    }
+    auto ids = [](const std::vector<const StateInfo*>& list) {
+        std::vector<long long> out;
+        for (const StateInfo* s : list)
+            out.push_back(s->id);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    if (!owners && !noPeople.empty()) {
+        r.report("state-manpower",
+                 "A map-only mod (no state has an owner): " +
+                     Plural(static_cast<long long>(noPeople.size()), "state has", "states have") +
+                     " no manpower: " + ListIds(ids(noPeople)) +
+                     ". Give them manpower before countries own them (\"State #N has no people living in it.\")",
+                 InFile("history/states"));
+    } else {
+        for (const StateInfo* s : noPeople) {
+            Loc loc = InFile(s->file, s->line);
+            loc.state = static_cast<int>(s->id);
+            r.report("state-manpower",
+                     "State #" + std::to_string(s->id) + " has no people living in it (manpower 0 or missing)", loc);
+        }
+    }
+    if (!owners && !noCategory.empty()) {
+        r.report("state-category",
+                 "A map-only mod (no state has an owner): " +
+                     Plural(static_cast<long long>(noCategory.size()), "state has", "states have") +
+                     " no state_category: " + ListIds(ids(noCategory)) + ". They get no building slots",
+                 InFile("history/states"));
+    } else {
+        for (const StateInfo* s : noCategory) {
+            Loc loc = InFile(s->file, s->line);
+            loc.state = static_cast<int>(s->id);
+            r.report("state-category",
+                     "State " + std::to_string(s->id) + " has no state_category: it gets no building slots", loc);
+        }
+    }
+}
+
 } // namespace
 
 void CheckStates(ModView& m, Reporter& r, const std::vector<ScriptFile>& files)
 {
+    // Without replace_path the base game's states stay loaded under the mod's
+    // (a file of the same name replaces one); their ids and provinces are
+    // the base map's.
+    const bool baseStates = !m.replaced("history/states");
     if (files.empty()) {
-        r.report("states-missing", "history/states holds no state files", InFile("history/states"));
+        if (!baseStates)
+            r.report("states-missing", "history/states holds no state files", InFile("history/states"));
         m.statesRead = false;
         return;
     }
@@ -140,7 +196,7 @@ void CheckStates(ModView& m, Reporter& r, const std::vector<ScriptFile>& files)
     for (const ScriptFile& f : files) {
         const std::string& file = f.file;
         if (!f.read) {
-            r.report("state-parse", file + " cannot be read", InFile(file));
+            r.report("state-parse", file + " " + f.readProblem, InFile(file));
             continue;
         }
         if (f.bom)
@@ -159,20 +215,28 @@ void CheckStates(ModView& m, Reporter& r, const std::vector<ScriptFile>& files)
         if (!any && f.problem.empty())
             r.report("state-parse", file + " holds no state={ } block", InFile(file));
     }
-    // Ids 1..S without gaps.
+    reportPeopleAndCategories(m, r);
+    // Ids 1..S without gaps; the base states fill the ids they have when
+    // they stay loaded.
     std::vector<long long> missing;
     const long long highest = byId.empty() ? 0 : byId.rbegin()->first;
-    for (long long id = 1; id <= highest && missing.size() < 1000; ++id)
+    const long long fromBase = baseStates ? kBaseCounts.statesLatest : 0;
+    for (long long id = fromBase + 1; id <= highest && missing.size() < 1000; ++id)
         if (!byId.count(id))
             missing.push_back(id);
     if (!missing.empty())
         r.report("state-id-gap",
-                 "State ids must run 1 to " + std::to_string(byId.size()) +
-                     " without gaps; missing: " + ListIds(missing) + " (\"Missing State ID\")",
+                 "State ids must run 1 to " + std::to_string(highest) + " without gaps; missing: " +
+                     ListIds(missing) + " (\"Missing State ID\")",
                  InFile("history/states"));
 
+    // The base states hold the base provinces: only the mod's own new
+    // provinces can be judged then.
+    const std::size_t firstJudged = baseStates ? static_cast<std::size_t>(kBaseCounts.provinces) + 1 : 0;
     for (std::size_t i = 0; i < m.defined; ++i) {
         const Province& p = m.provs[i];
+        if (baseStates && p.id >= 0 && static_cast<std::size_t>(p.id) < firstJudged)
+            continue;
         if (p.kind == Kind::Land && p.state < 0 && (m.index.empty() || p.pixels > 0))
             r.report("province-no-state", "The land province " + std::to_string(p.id) + " has no state",
                      m.ofProvince(static_cast<int>(i)));
@@ -200,9 +264,11 @@ void CheckLocalisation(ModView& m, Reporter& r)
                 keys.insert(line.substr(i, colon - i));
         }
     }
+    // The base game names its own states; they keep those names unless replaced.
+    const long long named = m.replaced("history/states") ? 0 : kBaseCounts.statesLatest;
     std::vector<long long> missing;
     for (const StateInfo& s : m.states)
-        if (!keys.count("STATE_" + std::to_string(s.id)))
+        if (s.id > named && !keys.count("STATE_" + std::to_string(s.id)))
             missing.push_back(s.id);
     std::sort(missing.begin(), missing.end());
     if (!missing.empty())

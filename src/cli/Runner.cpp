@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <new>
 #include <optional>
 #include <system_error>
 
@@ -200,9 +201,25 @@ struct Step {
     std::function<bool()> valid;          // its map after the run
 };
 
+bool writeMaps(Workspace& ws, const std::string& dir, std::ostream& err);
+
 // Writes every valid map into dir; false when anything could not be written
-// (each failure is reported as it happens).
+// (each failure is reported as it happens). Running out of memory while
+// writing is a message, never an abort: each map is encoded whole before its
+// file is opened, so no map is left half-written.
 bool writeOutputs(Workspace& ws, const std::string& dir, std::ostream& err)
+{
+    try {
+        return writeMaps(ws, dir, err);
+    } catch (const std::bad_alloc&) {
+        err << "Memory Error: there is not enough memory to write the maps into " << dir << std::endl;
+    } catch (const cv::Exception& e) {
+        err << "Memory Error: the maps could not be written into " << dir << " (" << e.err << ")" << std::endl;
+    }
+    return false;
+}
+
+bool writeMaps(Workspace& ws, const std::string& dir, std::ostream& err)
 {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -141,23 +142,37 @@ bool CheckInputSize(Workspace& ws, const cv::Mat& image)
     return false;
 }
 
-bool WriteImageFile(const cv::Mat& map, const std::string& path)
+bool WriteImageFile(const cv::Mat& map, const std::string& path, bool* outOfMemory)
 {
+    if (outOfMemory)
+        *outOfMemory = false;
     const std::size_t slash = path.find_last_of("/\\");
     const std::size_t dot = path.find_last_of('.');
     if (map.empty() || dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return false;
+    // The whole file is encoded in memory before it is opened: running out of
+    // memory there leaves no file, and the caller reports it.
     std::vector<uchar> bytes;
     try {
         if (!cv::imencode(path.substr(dot), map, bytes))
             return false;
-    } catch (const cv::Exception&) {
+    } catch (const std::bad_alloc&) {
+        if (outOfMemory)
+            *outOfMemory = true;
+        return false;
+    } catch (const cv::Exception& e) {
+        if (outOfMemory)
+            *outOfMemory = e.code == cv::Error::StsNoMem;
         return false;
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    return !out.fail();
+    if (out.fail()) {
+        std::remove(path.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::string WriteMapImage(Workspace& ws, const cv::Mat& map, std::string path)
@@ -173,13 +188,17 @@ std::string WriteMapImage(Workspace& ws, const cv::Mat& map, std::string path)
     }
     if (!known)
         path += ".bmp";
-    bool written = false;
+    bool written = false, outOfMemory = false;
     {
         const QuietStandardError quiet;
-        written = WriteImageFile(map, path);
+        written = WriteImageFile(map, path, &outOfMemory);
     }
     if (!written) {
-        ws.ui.information("Save Error", "The file could not be written:\n" + path);
+        ws.ui.information(outOfMemory ? "Memory Error" : "Save Error",
+                          outOfMemory ? "The file could not be written: there is not enough memory to encode the " +
+                                            std::to_string(map.cols) + " x " + std::to_string(map.rows) +
+                                            " map. Nothing was written to:\n" + path
+                                      : "The file could not be written:\n" + path);
         return std::string();
     }
     return path;

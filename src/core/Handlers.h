@@ -55,8 +55,10 @@ bool CheckInputSize(Workspace& ws, const cv::Mat& image);
 
 // Encodes map in the format of path's extension and writes it; true only when
 // every byte reached the file (the image writer itself does not tell when a
-// full disk cut the file short). No message.
-bool WriteImageFile(const cv::Mat& map, const std::string& path);
+// full disk cut the file short). No message; outOfMemory (when given) tells a
+// failure for want of memory. A failed write leaves no file behind, and no
+// failure throws.
+bool WriteImageFile(const cv::Mat& map, const std::string& path, bool* outOfMemory = nullptr);
 
 // Writes a map with the image writer, the format following the extension.
 // A name without an image extension gets ".bmp"; a failed write is reported.

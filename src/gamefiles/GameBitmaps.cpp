@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <new>
 #include <functional>
 #include <vector>
 
@@ -85,7 +86,13 @@ BitmapProblem writeIndexed(const Workspace& ws, const BitmapTemplate& t, const s
     put32(header, 18, static_cast<std::uint32_t>(width));
     put32(header, 22, static_cast<std::uint32_t>(height));
 
-    std::vector<unsigned char> data(pixels);
+    std::vector<unsigned char> data;
+    try {
+        data.resize(pixels);
+    } catch (const std::bad_alloc&) {
+        return {"Memory Error", "There is not enough memory to write the " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " map. Nothing was written to:\n" + path};
+    }
     fill(data);
 
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

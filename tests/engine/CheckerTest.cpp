@@ -15,13 +15,23 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <climits>
 #include <cstring>
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <set>
 #include <sstream>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -276,8 +286,8 @@ std::vector<Row> brokenCopies()
          {"building-position"}}, // its rows still name state 24
         {"province-no-state", E, [](S& s) { s.states[23].pop_back(); }, nullptr, {}},
         {"province-two-states", E, nullptr, [](M m, const S&) { replaceIn(state(m, 1), "33 34 35 36 ", "33 34 35 36 37 "); }, {}},
-        {"sea-in-state", E, nullptr, [](M m, const S&) { replaceIn(state(m, 1), "33 34 35 36 ", "33 34 35 36 1 "); }, {}},
-        {"province-unknown", E, nullptr, [](M m, const S&) { replaceIn(state(m, 1), "33 34 35 36 ", "33 34 35 36 999 "); }, {}},
+        {"sea-in-state", W, nullptr, [](M m, const S&) { replaceIn(state(m, 1), "33 34 35 36 ", "33 34 35 36 1 "); }, {}},
+        {"province-unknown", W, nullptr, [](M m, const S&) { replaceIn(state(m, 1), "33 34 35 36 ", "33 34 35 36 999 "); }, {}},
         {"state-manpower", W, nullptr, [](M m, const S&) { replaceIn(state(m, 1), "manpower=1000", "manpower=0"); }, {}},
         {"state-category", W, nullptr, [](M m, const S&) { replaceIn(state(m, 1), "\tstate_category=rural\n", ""); }, {}},
         {"state-name", W, nullptr,
@@ -317,7 +327,7 @@ std::vector<Row> brokenCopies()
          {}},
         // buildings
         {"buildings-missing", E, nullptr, [](M m, const S&) { removeFile(m + "/map/buildings.txt"); }, {}},
-        {"buildings-empty", E, nullptr, [](M m, const S&) { WriteBytes(m + "/map/buildings.txt", ""); }, {}},
+        {"buildings-empty", W, nullptr, [](M m, const S&) { WriteBytes(m + "/map/buildings.txt", ""); }, {}},
         {"buildings-row", W, nullptr, [](M m, const S&) { append(m + "/map/buildings.txt", "\n1;arms_factory;1.00"); }, {}},
         {"building-type", W, nullptr,
          [](M m, const S&) { append(m + "/map/buildings.txt", "\n1;castle;0.00;11.63;191.00;0.00;0"); }, {}},
@@ -343,15 +353,15 @@ std::vector<Row> brokenCopies()
         {"weatherpositions-size", W, nullptr, [](M m, const S&) { removeLines(m + "/map/weatherpositions.txt", ";big"); }, {}},
         {"supply-nodes-missing", E, nullptr, [](M m, const S&) { removeFile(m + "/map/supply_nodes.txt"); }, {}},
         {"supply-node-row", E, nullptr, [](M m, const S&) { append(m + "/map/supply_nodes.txt", "2 33\n"); }, {}},
-        {"supply-node-state", E, nullptr, [](M m, const S&) { append(m + "/map/supply_nodes.txt", "1 1\n"); }, {}},
+        {"supply-node-state", W, nullptr, [](M m, const S&) { append(m + "/map/supply_nodes.txt", "1 1\n"); }, {}},
         {"railways-missing", E, nullptr, [](M m, const S&) { removeFile(m + "/map/railways.txt"); }, {}},
         {"railway-row", E, nullptr, [](M m, const S&) { append(m + "/map/railways.txt", "1 x 33 34\n"); }, {}},
         {"railway-count", W, nullptr, [](M m, const S&) { append(m + "/map/railways.txt", "1 3 33 34\n"); }, {}},
-        {"railway-state", E, nullptr, [](M m, const S&) { append(m + "/map/railways.txt", "1 2 17 33\n"); }, {}},
+        {"railway-state", W, nullptr, [](M m, const S&) { append(m + "/map/railways.txt", "1 2 17 33\n"); }, {}},
         {"railway-disjoint", E, nullptr, [](M m, const S&) { append(m + "/map/railways.txt", "1 2 33 128\n"); }, {}},
         // adjacencies and other small files
         {"adjacencies-missing", W, nullptr, [](M m, const S&) { removeFile(m + "/map/adjacencies.csv"); }, {}},
-        {"adjacencies-closing", E, nullptr,
+        {"adjacencies-closing", W, nullptr,
          [](M m, const S&) { replaceIn(m + "/map/adjacencies.csv", "-1;-1;;-1;-1;-1;-1;-1;-1\n", ""); }, {}},
         {"adjacency-row", W, nullptr,
          [](M m, const S&) { replaceIn(m + "/map/adjacencies.csv", "-1;-1;;", "9999;33;sea;-1;-1;-1;-1;-1;;\n-1;-1;;"); },
@@ -469,21 +479,25 @@ std::vector<Row> brokenCopies()
          },
          {}},
         {"country-file", E, withCountries, [](M m, const S&) { removeFile(m + "/common/countries/Southland.txt"); }, {}},
-        {"state-owner", E, withCountries, [](M m, const S&) { removeLines(state(m, 2), "\towner=A01"); }, {}},
-        {"owner-undefined", E, withCountries, [](M m, const S&) { replaceIn(state(m, 1), "add_core_of=A01", "add_core_of=B07"); },
+        {"state-owner", W, withCountries, [](M m, const S&) { removeLines(state(m, 2), "\towner=A01"); }, {}},
+        {"owner-undefined", E, withCountries, [](M m, const S&) { replaceIn(state(m, 2), "owner=A01", "owner=B07"); },
          {}},
-        {"country-history", E, withCountries,
+        {"owner-undefined", W, withCountries, [](M m, const S&) { replaceIn(state(m, 1), "add_core_of=A01", "add_core_of=B07"); },
+         {}},
+        {"country-history", W, withCountries,
          [](M m, const S&) { replaceIn(m + "/history/countries/A02 - Southland.txt", "capital = 13", "capital = 1"); }, {}},
         {"country-history", E, withCountries,
+         [](M m, const S&) { replaceIn(m + "/history/countries/A02 - Southland.txt", "capital = 13", "capital = 99"); }, {}},
+        {"country-history", E, withCountries,
          [](M m, const S&) { removeFile(m + "/history/countries/A02 - Southland.txt"); }, {}},
-        {"victory-point", E, withCountries,
+        {"victory-point", W, withCountries,
          [](M m, const S&) { replaceIn(state(m, 1), "victory_points={ 33 5 }", "victory_points={ 999 5 }"); },
          {"country-localisation"}}, // VICTORY_POINTS_999 has no name either
         {"victory-point", W, withCountries,
          [](M m, const S&) { replaceIn(state(m, 1), "victory_points={ 33 5 }", "victory_points={ 49 5 }"); }, {}},
-        {"division-location", E, withCountries,
+        {"division-location", W, withCountries,
          [](M m, const S&) { replaceIn(m + "/history/units/A01_1936.txt", "location = 33", "location = 125"); }, {}},
-        {"bookmark-base", E, withCountries,
+        {"bookmark-base", W, withCountries,
          [](M m, const S&) { replaceIn(m + "/common/bookmarks/the_gathering_storm.txt", "\t\tA02 = {", "\t\tB09 = {"); }, {}},
         {"bookmark-base", E, withCountries,
          [](M m, const S&) { fs::rename(m + "/common/bookmarks/blitzkrieg.txt", m + "/common/bookmarks/1939.txt"); }, {}},
@@ -619,6 +633,29 @@ TEST(Checker, FormsOfPlayedModsGiveNoFinding)
          [](M m, const ModSpec& s) {
              WriteBytes(m + "/map/terrain/colormap_rgb_cityemissivemask_a.dds", colourMapDds(s.heightmap, false));
          }},
+        {"a province listed twice in the first region and in a state",
+         [](M m, const ModSpec&) {
+             replaceIn(region(m, 1), "provinces={\n\t\t", "provinces={\n\t\t1 ");
+             replaceIn(state(m, 1), "33 34 35 36 ", "33 34 35 36 33 ");
+         }},
+        {"an adjacency rule written as adjacency_rule { without =",
+         [](M m, const ModSpec&) {
+             WriteBytes(m + "/map/adjacency_rules.txt", "adjacency_rule\n{\n\tname = \"MY_CANAL\"\n}\n");
+             replaceIn(m + "/map/adjacencies.csv", "-1;-1;;", "33;35;sea;-1;-1;-1;-1;-1;MY_CANAL;x\n-1;-1;;");
+         }},
+        {"CR LF and bare CR line ends",
+         [](M m, const ModSpec&) {
+             for (const auto& [file, end] : {std::pair<std::string, std::string>{state(m, 1), "\r"},
+                                             {state(m, 2), "\r\n"},
+                                             {region(m, 2), "\r"},
+                                             {m + "/map/definition.csv", "\r"},
+                                             {m + "/map/weatherpositions.txt", "\r\n"}}) {
+                 std::string text;
+                 for (char c : ReadFile(file))
+                     text += c == '\n' ? end : std::string(1, c);
+                 WriteBytes(file, text);
+             }
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -629,6 +666,89 @@ TEST(Checker, FormsOfPlayedModsGiveNoFinding)
         const std::vector<Finding> findings = CheckMod(mod);
         EXPECT_TRUE(findings.empty()) << describe(findings);
     }
+}
+
+// Forms of the country files that played mods ship and the game takes, in a
+// mod with countries of its own: no finding.
+TEST(Checker, FormsOfPlayedCountryModsGiveNoFinding)
+{
+    using M = const std::string&;
+    const std::string history = "/history/countries/A01 - Northland.txt";
+    const struct {
+        const char* what;
+        std::function<void(const std::string& mod)> files;
+    } cases[] = {
+        {"a country history with a byte order mark", [&](M m) { prepend(m + history, kBom); }},
+        {"the base game's zz_dynamic_countries.txt copied into the mod",
+         [](M m) {
+             WriteBytes(m + "/common/country_tags/zz_dynamic_countries.txt",
+                        "dynamic_tags  = yes # any tags after this is used for temporary civil wars\n"
+                        "D01\t\t= \"countries/D01.txt\"\nD16\t\t= \"countries/D01.txt\"\n");
+         }},
+        {"a leader made with create_country_leader",
+         [&](M m) {
+             replaceIn(m + history, "recruit_character = A01_leader\n",
+                       "create_country_leader = {\n\tname = \"Arn Holt\"\n\tideology = despotism\n}\n");
+         }},
+        {"an ideology and a state category the mod defines",
+         [](M m) {
+             fs::create_directories(m + "/common/ideologies");
+             fs::create_directories(m + "/common/state_category");
+             WriteBytes(m + "/common/ideologies/northmark_ideologies.txt",
+                        "ideologies = {\n\tneutrality = {\n\t\ttypes = {\n\t\t\tchieftain = { }\n\t\t}\n\t}\n}\n");
+             WriteBytes(m + "/common/state_category/frontier.txt",
+                        "state_categories = {\n\tfrontier = {\n\t\tlocal_building_slots = 2\n\t}\n}\n");
+             replaceIn(m + "/common/characters/A01.txt", "despotism", "chieftain");
+             replaceIn(state(m, 1), "state_category=rural", "state_category=frontier");
+         }},
+        {"a leader's name written out",
+         [](M m) {
+             replaceIn(m + "/common/characters/A01.txt", "name = A01_leader", "name = \"Arn Holt\"");
+             replaceIn(m + "/localisation/english/northmark_countries_l_english.yml", " A01_leader:0 \"Arn Holt\"\n", "");
+         }},
+        {"localisation in a replace folder",
+         [](M m) {
+             fs::create_directories(m + "/localisation/replace");
+             fs::rename(m + "/localisation/english/state_names_l_english.yml",
+                        m + "/localisation/replace/state_names_l_english.yml");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        ModSpec spec = MakeBrickMod();
+        spec.countries = true;
+        const std::string mod = WriteMod(spec, dir.file(""));
+        c.files(mod);
+        const std::vector<Finding> findings = CheckMod(mod);
+        EXPECT_TRUE(findings.empty()) << describe(findings);
+    }
+}
+
+// The game loads the base game's files under every mod. A mod whose states
+// are owned by base countries, with no tag file, country history, bookmark or
+// tutorial of its own and no replace_path for the histories, keeps the base
+// countries: no finding. (A world of its own without those replace_path lines
+// still gets its error: the country-replace-path row above.)
+TEST(Checker, ModThatKeepsTheBaseCountriesHasNoCountryFinding)
+{
+    ScratchDir dir;
+    ModSpec spec = MakeBrickMod();
+    spec.countries = true;
+    const std::string mod = WriteMod(spec, dir.file(""));
+    for (const char* folder : {"common", "history/countries", "history/units", "tutorial", "gfx"})
+        fs::remove_all(mod + "/" + folder);
+    replaceIn(outer(mod), "replace_path=\"history/countries\"\nreplace_path=\"history/units\"\n", "");
+    for (std::size_t k = 1; k <= spec.states.size(); ++k) {
+        const std::string file = state(mod, static_cast<int>(k));
+        std::string text = ReadFile(file);
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"=A01", "=GER"}, {"=A02", "=FRA"}})
+            for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+                text.replace(at, from.size(), to);
+        WriteBytes(file, text);
+    }
+    const std::vector<Finding> findings = CheckMod(mod);
+    EXPECT_TRUE(findings.empty()) << describe(findings);
 }
 
 // Economy forms that played mods with countries ship: a resource of their own or
@@ -691,12 +811,26 @@ TEST(Checker, DuplicateStateIdIsOneFinding)
                                    "history/states/99-Copy.txt");
 }
 
+// The gap message names the highest id, not the number of states.
+TEST(Checker, StateIdGapNamesTheHighestId)
+{
+    ScratchDir dir;
+    const std::string mod = WriteMod(MakeBrickMod(), dir.file(""));
+    replaceIn(state(mod, 24), "id=24", "id=27");
+    bool said = false;
+    for (const Finding& f : CheckMod(mod))
+        said = said || (f.rule == "state-id-gap" &&
+                        f.message.rfind("State ids must run 1 to 27 without gaps; missing: 24, 25, 26", 0) == 0);
+    EXPECT_TRUE(said);
+}
+
 // Every finding is counted: a rule lists its share, then one "... and N more"
 // line; the counts line and the export's summary count them all.
 TEST(Checker, CountsEveryFinding)
 {
     ScratchDir dir;
     ModSpec spec = MakeBrickMod();
+    spec.countries = true; // a map-only mod says it once
     const std::string mod = WriteMod(spec, dir.file(""));
     for (std::size_t k = 1; k <= spec.states.size(); ++k)
         replaceIn(state(mod, static_cast<int>(k)), "\tstate_category=rural\n", "");
@@ -834,6 +968,135 @@ TEST(Checker, BrokenFilesGiveFindingsNotCrashes)
     }
 }
 
+#if !defined(_WIN32)
+// Something other than a regular file where a file belongs is named and never
+// opened (a FIFO would block the read for ever), and a file too large to read
+// is named with its size.
+TEST(Checker, WhatIsNoFileIsNamedNotOpened)
+{
+    using M = const std::string&;
+    const struct {
+        const char* what;
+        const char* path; // under the mod folder
+        std::function<void(const std::string& path)> make;
+        const char* rule;
+        const char* says;
+    } cases[] = {
+        {"a FIFO as definition.csv", "map/definition.csv", [](M p) { mkfifo(p.c_str(), 0644); }, "definition-missing",
+         "map/definition.csv is a FIFO"},
+        {"a FIFO as provinces.bmp", "map/provinces.bmp", [](M p) { mkfifo(p.c_str(), 0644); }, "provinces-format",
+         "map/provinces.bmp is a FIFO"},
+        {"a FIFO as the launcher's .mod", "../Northmark.mod", [](M p) { mkfifo(p.c_str(), 0644); }, "descriptor-keys",
+         "Northmark.mod is a FIFO"},
+        {"a FIFO among the state files", "history/states/99-Pipe.txt", [](M p) { mkfifo(p.c_str(), 0644); },
+         "mod-file-access", "history/states/99-Pipe.txt is a FIFO"},
+        {"a folder named like a state file", "history/states/98-Folder.txt", [](M p) { fs::create_directory(p); },
+         "mod-file-access", "history/states/98-Folder.txt is a folder"},
+        {"a state file too large to read", "history/states/1-State_1.txt",
+         [](M p) {
+             WriteBytes(p, "");
+             fs::resize_file(p, 80u << 20); // sparse: nothing is written
+         }, "state-parse", "is too large to read (83886080 bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string mod = WriteMod(MakeBrickMod(), dir.file(""));
+        const std::string path = mod + "/" + c.path;
+        if (fs::is_regular_file(path))
+            fs::remove(path);
+        c.make(path);
+        std::future<std::vector<Finding>> check = std::async(std::launch::async, [&mod] { return CheckMod(mod); });
+        if (check.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
+            ADD_FAILURE() << "no report within a second";
+            // Give a blocked reader a writer and an end, so that the test ends.
+            const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (fd >= 0)
+                close(fd);
+            check.wait();
+            continue;
+        }
+        const std::vector<Finding> findings = check.get();
+        const bool named = std::any_of(findings.begin(), findings.end(), [&](const Finding& f) {
+            return f.rule == c.rule && f.message.find(c.says) != std::string::npos;
+        });
+        EXPECT_TRUE(named) << describe(findings);
+    }
+}
+
+// A folder the checker may not read is named, and the walk goes on past it.
+// As root, in a child that drops to an ordinary user, for whom it is closed.
+TEST(Checker, UnreadableFolderIsNamed)
+{
+    ScratchDir dir;
+    ModSpec spec = MakeBrickMod();
+    spec.countries = true;
+    const std::string mod = WriteMod(spec, dir.file(""));
+    fs::create_directories(mod + "/localisation/english/closed");
+    WriteBytes(mod + "/localisation/english/closed/more_l_english.yml", kBom + "l_english:\n");
+    fs::permissions(mod + "/localisation/english/closed", fs::perms::none);
+    auto named = [&] {
+        const std::vector<Finding> findings = CheckMod(mod);
+        return std::any_of(findings.begin(), findings.end(), [](const Finding& f) {
+            return f.rule == "mod-file-access" &&
+                   f.message.rfind("localisation/english/closed is a folder that cannot be read", 0) == 0;
+        });
+    };
+    bool ok = false;
+    if (geteuid() != 0) {
+        ok = named();
+    } else {
+        fs::permissions(dir.file(""), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+            _exit(dropped && named() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    fs::permissions(mod + "/localisation/english/closed", fs::perms::owner_all);
+    EXPECT_TRUE(ok);
+}
+
+bool ValidUtf8(const std::string& s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size() || (n == 2 && c < 0xC2))
+            return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+// File names and bytes of the mod go into the findings as they are; --json
+// writes every byte that is not well-formed UTF-8 as the character of its
+// number, so the document is valid UTF-8 whatever the mod holds.
+TEST(Checker, JsonIsValidUtf8WhateverTheModHolds)
+{
+    ScratchDir dir;
+    const std::string mod = WriteMod(MakeBrickMod(), dir.file(""));
+    fs::copy_file(state(mod, 23), mod + "/history/states/23-Caf\xE9\xFF.txt");
+    fs::copy_file(state(mod, 24), mod + "/history/states/24-\xC3\x9C" "ber.txt");
+    fs::create_directories(mod + "/common/country_tags");
+    WriteBytes(mod + "/common/country_tags/01_garbage.txt", "\xFF\xFE\x01 = \"countries/\x80.txt\"\n");
+    const std::string json = FindingsJson(CheckMod(mod));
+    EXPECT_TRUE(ValidUtf8(json)) << json;
+    EXPECT_NE(json.find("23-Caf\\u00e9\\u00ff.txt"), std::string::npos) << json;
+    EXPECT_NE(json.find("24-\xC3\x9C" "ber.txt"), std::string::npos) << json;
+    EXPECT_NE(json.find("\\u00ff\\u00fe\\u0001"), std::string::npos) << json;
+}
+#endif
+
 // The readers take any bytes: hostile headers neither allocate what they claim
 // nor read past the end.
 TEST(CheckerReaders, HostileInputGivesAProblemNotACrash)
@@ -884,6 +1147,13 @@ TEST(CheckerReaders, HostileInputGivesAProblemNotACrash)
     EXPECT_NE(ParseScript("a = { b = 1", root).find("not closed"), std::string::npos);
     EXPECT_NE(ParseScript("}", root).find("without a matching"), std::string::npos);
     EXPECT_NE(ParseScript("a =", root).find("no value"), std::string::npos);
+    // key { without "=", and lines ended by a bare CR, as the game reads them.
+    EXPECT_EQ(ParseScript("adjacency_rule\r{\r\tname = \"A B\" # note\r}\r", root), "");
+    ASSERT_NE(root.find("adjacency_rule"), nullptr);
+    ASSERT_NE(root.find("adjacency_rule")->find("name"), nullptr);
+    EXPECT_EQ(root.find("adjacency_rule")->find("name")->value, "A B");
+    EXPECT_EQ(root.find("adjacency_rule")->find("name")->line, 3);
+    EXPECT_EQ(SplitLines("a\rb\r\nc\n\rd"), (std::vector<std::string>{"a", "b", "c", "", "d"}));
     EXPECT_EQ(ParseScript(kBom + "state={ id=1 provinces={ 1 2 } # note\n name=\"A b\" }", root), "");
     ASSERT_NE(root.find("state"), nullptr);
     EXPECT_EQ(root.find("state")->find("provinces")->children.size(), 2u);

@@ -4,10 +4,19 @@
 #include "support/ScratchDir.h"
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <new>
+
+#if defined(__linux__)
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -169,6 +178,64 @@ TEST_F(RunnerInputs, MemoryErrorInAStepIsReportedAndItsMapNotWritten)
         EXPECT_TRUE(std::filesystem::exists(out + "/terrain_input.bmp")) << c.what;
         EXPECT_FALSE(std::filesystem::exists(out + "/province_size.bmp")) << c.what;
     }
+}
+
+#if defined(__linux__)
+// The address space this process has taken, in bytes.
+std::uint64_t AddressSpaceBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+#endif
+
+// A step stops for want of memory and the machine then has none left for
+// writing the maps that exist: each failed write is a message, the runner ends
+// with status 2 (not an abort), and no map file is left half-written. In a
+// child whose address space is capped right after the step fails.
+TEST_F(RunnerInputs, NoMemoryLeftForWritingTheMapsIsAMessageAndStatusTwo)
+{
+#if !defined(__linux__)
+    GTEST_SKIP() << "needs an address-space limit of a child process";
+#else
+    cv::Mat big;
+    cv::resize(SmallWorld(), big, {8192, 4096}, 0, 0, cv::INTER_NEAREST); // 96 MB to encode per map
+    const std::string bigLand = dir.write("big_land.png", big);
+    const std::string report = dir.file("report.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Every large block gets address space of its own and gives it back
+        // when freed, so the cap binds the writes.
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        SetHandlerFaultHook([](const std::string& handler) {
+            if (handler != "ProvSizeMerc_Pressed")
+                return;
+            const rlimit cap{AddressSpaceBytes() + (4u << 20), RLIM_INFINITY};
+            setrlimit(RLIMIT_AS, &cap);
+            throw std::bad_alloc();
+        });
+        const CliRun r = RunCli({"--land", bigLand, "--until", "boundary", "--out", out});
+        const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &none);
+        std::ofstream(report) << r.status << "\n" << r.err;
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the runner was ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    const std::string said = test::ReadFile(report);
+    EXPECT_EQ(said.rfind("2\n", 0), 0u) << said;
+    for (const char* map : {"land.bmp", "terrain_input.bmp"})
+        EXPECT_NE(said.find("Memory Error: The file could not be written: there is not enough memory to encode the "
+                            "8192 x 4096 map. Nothing was written to:\\n" + out + "/" + map),
+                  std::string::npos)
+            << said;
+    EXPECT_FALSE(std::filesystem::exists(out + "/land.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(out + "/terrain_input.bmp"));
+#endif
 }
 
 } // namespace
