@@ -616,9 +616,9 @@ double ProvinceSizeFactor(const Workspace& ws, int target)
 
 std::string ProvinceCountsText(const ProvinceCounts& counts)
 {
-    return std::to_string(counts.provinces) + " provinces (the game draws about " +
-           std::to_string(kMaxGameProvinces) + "), " + std::to_string(counts.borders) + " borders (at most " +
-           std::to_string(kMaxGameBorders) + ")";
+    // The game stops drawing borders past about 21,000 provinces or 65,536 borders.
+    return std::to_string(counts.provinces) + " provinces (keep under " + std::to_string(kMaxGameProvinces) + "), " +
+           std::to_string(counts.borders) + " borders (at most " + std::to_string(kMaxGameBorders) + ")";
 }
 
 } // namespace vm
