@@ -157,7 +157,10 @@ struct Drawing {
     int layout, emblem;
     Placement at;
     std::array<cv::Point2d, 10> star;
-    explicit Drawing(int l, int e) : layout(l), emblem(e), at(placement(l)), star(starCorners(at)) {}
+    explicit Drawing(int l, int e)
+        : layout(l), emblem(e), at(placement(l)), star(starCorners({at.x, at.y, at.r * 5 / 4}))
+    {
+    }
 
     // 0..2 a field, 3 the emblem.
     int part(long long u, long long v) const
@@ -261,7 +264,7 @@ bool contrasts(const cv::Vec3b& a, const cv::Vec3b& b)
     int d = 0;
     for (int i = 0; i < 3; ++i)
         d += (a[i] - b[i]) * (a[i] - b[i]);
-    return std::abs(luminance(a) - luminance(b)) >= 40 && d >= 100 * 100;
+    return std::abs(luminance(a) - luminance(b)) >= 48 && d >= 100 * 100;
 }
 
 // Flag colours: blue, green, red.

@@ -15,8 +15,11 @@ namespace vm {
 // Writes every map-dependent file into the mod folder modDir (creating the
 // folders it writes into) after the export wrote its own files. With
 // countries, also the filled state files (history/states) and every file of
-// the countries. Returns the paths that could not be written; empty on success.
-std::vector<std::string> WriteGameMapFiles(Workspace& ws, const std::string& modDir, bool countries = false);
+// the countries, and, given cities, a pixel inside each state's victory
+// point province (the night lights of a world without urban terrain).
+// Returns the paths that could not be written; empty on success.
+std::vector<std::string> WriteGameMapFiles(Workspace& ws, const std::string& modDir, bool countries = false,
+                                           std::vector<cv::Point>* cities = nullptr);
 
 namespace gamemap {
 

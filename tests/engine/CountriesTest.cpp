@@ -465,7 +465,7 @@ TEST(Countries, FlagsAreUncompressed32BitTgaBottomRowFirst)
                     for (const cv::Point n : {cv::Point(x + 1, y), cv::Point(x, y + 1)}) {
                         if (n.y >= size.height || image.at<cv::Vec3b>(y, x) == image.at<cv::Vec3b>(n))
                             continue;
-                        ASSERT_GE(std::abs(lightness(image.at<cv::Vec3b>(y, x)) - lightness(image.at<cv::Vec3b>(n))), 40)
+                        ASSERT_GE(std::abs(lightness(image.at<cv::Vec3b>(y, x)) - lightness(image.at<cv::Vec3b>(n))), 48)
                             << gm.countries[c].tag << " at (" << x << ", " << y << ")";
                     }
             if (size.width == 82) {

@@ -120,7 +120,7 @@ std::vector<GoldenWorld> Worlds()
              return std::vector<std::string>{"--terrain-input", ReferencePath("Samples/terrain_input.png"),
                                              "--export", "Golden", "--mod-dir", dir.file("out/mod")};
          },
-         SampleWorldHashes("25678a554f99a011b06bb830f5ea27d86cbcf64ef0ebc7ee940dd39b372fa486")},
+         SampleWorldHashes("eedbb9d781b33b09de17ffe3759a37cd1049413d3f2624be1f6b892cf19f1fda")},
         // Mountains reaching the coast, everything turned up: the mountain
         // layer is compressed; strong smoothing, a low gradient limit.
         {"SmallMountains",
