@@ -133,6 +133,38 @@ void compactStates(Model& m)
     m.states = std::move(kept);
 }
 
+// A state across boundary lines becomes one state per area it reaches, in
+// the order the areas come in its provinces (a province only on the lines
+// stays with the first), so that every drawn area can be a country.
+void cutStatesAlongLines(Model& m)
+{
+    std::vector<std::vector<int>> cut;
+    for (const std::vector<int>& ids : m.states) {
+        std::vector<std::pair<int, std::vector<int>>> byArea;
+        for (int id : ids) {
+            const int label = m.prov[id].part >= 0 ? m.prov[id].part : byArea.empty() ? -1 : byArea[0].first;
+            auto it = std::find_if(byArea.begin(), byArea.end(), [&](const auto& a) { return a.first == label; });
+            if (it == byArea.end()) {
+                byArea.push_back({label, {}});
+                it = byArea.end() - 1;
+            }
+            it->second.push_back(id);
+        }
+        // Provinces before the first labelled one go with it.
+        if (byArea.size() > 1 && byArea[0].first < 0) {
+            byArea[1].second.insert(byArea[1].second.end(), byArea[0].second.begin(), byArea[0].second.end());
+            std::sort(byArea[1].second.begin(), byArea[1].second.end());
+            byArea.erase(byArea.begin());
+        }
+        for (auto& [label, group] : byArea)
+            cut.push_back(std::move(group));
+    }
+    m.states = std::move(cut);
+    for (std::size_t s = 0; s < m.states.size(); ++s)
+        for (int id : m.states[s])
+            m.prov[id].state = static_cast<int>(s);
+}
+
 long long statePixels(const Model& m, const std::vector<int>& ids)
 {
     long long n = 0;
@@ -563,6 +595,11 @@ void buildCountries(GameMap& gm, int countrySize, const CountryParts& drawnParts
 {
     Model& m = gm.model;
     compactStates(m);
+    bool lines = false;
+    for (int id = 1; id <= m.land && !lines; ++id)
+        lines = m.prov[id].part >= 0;
+    if (lines)
+        cutStatesAlongLines(m);
     const int stateCount = static_cast<int>(m.states.size());
     if (stateCount == 0)
         return;
@@ -618,9 +655,6 @@ void buildCountries(GameMap& gm, int countrySize, const CountryParts& drawnParts
     // a boundary map, the landmasses. Each holds whole states.
     std::vector<std::vector<int>> parts;
     std::vector<int> partLabel; // the drawn area of each part, 0 for none
-    bool lines = false;
-    for (int id = 1; id <= m.land && !lines; ++id)
-        lines = m.prov[id].part >= 0;
     if (lines) {
         std::map<int, int> partOfLabel;
         for (int s = 0; s < stateCount; ++s) {

@@ -189,6 +189,37 @@ TEST(Countries, BoundaryLinesEncloseCountriesIslandsJoinTheNearestTinyStatesMerg
     }
 }
 
+TEST(Countries, AnyBoundaryMapGivesAPlayableWorld)
+{
+    // Line pixels are black (0) on white.
+    const struct {
+        const char* name;
+        void (*draw)(cv::Mat& lines);
+    } cases[] = {
+        {"one huge area", [](cv::Mat&) {}},
+        {"thousands of tiny areas",
+         [](cv::Mat& lines) {
+             for (int k = 0; k < lines.cols; k += 3)
+                 lines.col(k).setTo(cv::Scalar(0));
+             for (int k = 0; k < lines.rows; k += 3)
+                 lines.row(k).setTo(cv::Scalar(0));
+         }},
+        {"a line that does not close", [](cv::Mat& lines) { lines(cv::Rect(40, 10, 1, 30)).setTo(cv::Scalar(0)); }},
+        {"lines over the sea only", [](cv::Mat& lines) { lines(cv::Rect(200, 0, 1, 256)).setTo(cv::Scalar(0)); }},
+        {"nothing but lines", [](cv::Mat& lines) { lines.setTo(cv::Scalar(0)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountryWorld w;
+        w.ws.BoundaryMap = cv::Mat(w.ws.LandMap.size(), CV_8UC1, cv::Scalar(255));
+        c.draw(w.ws.BoundaryMap);
+        w.ws.BoundaryValid = true;
+        const GameMap gm = gamemap::BuildGameMap(w.ws, true);
+        expectPlayable(gm);
+        EXPECT_GE(gm.countries.size(), 1u);
+    }
+}
+
 TEST(Countries, PeopleLiveWhereLandIsHabitable)
 {
     // The continent's rows lie at about 62 N (A E I M), 45 N, 27 N and 10 N
