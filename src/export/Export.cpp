@@ -237,6 +237,19 @@ std::vector<std::string> WriteMod(Workspace& ws, const std::string& mod, const s
     auto bitmap = [](BitmapProblem (*writer)(const Workspace&, const std::string&), const Workspace& w) {
         return [writer, &w](const std::string& path) { return writer(w, path).ok(); };
     };
+    // The user's file, when given, replaces the template's; the generated one
+    // carries the city lights in its alpha: on urban terrain, or, for a world
+    // with countries and no urban terrain, on the countries' cities (known
+    // once the countries are, so then written after them).
+    const std::string colourMap = join(terrain, "colormap_rgb_cityemissivemask_a.dds");
+    auto writeColourMap = [&](const std::vector<cv::Point>& lights) {
+        const bool colourWritten = colourPath.empty() ? WriteDds(ColourMapWithLights(ws, lights), colourMap)
+                                                      : copyReplacing(colourPath, colourMap);
+        if (!colourWritten)
+            mapFailed.push_back(colourMap + (colourPath.empty() ? std::string() : " (from " + colourPath + ")"));
+    };
+    const bool lightsFromCities = countries && colourPath.empty() && !HasUrbanTerrain(ws);
+    std::vector<cv::Point> cities;
     RunJobs({
         [&] {
             // With countries the states are filled and written with the countries.
@@ -262,17 +275,14 @@ std::vector<std::string> WriteMod(Workspace& ws, const std::string& mod, const s
             // Forests from the terrain; the blank tree map stays the tree save's.
             file("trees.bmp", [&](const std::string& p) { return WriteTreeBmp(ws, p).ok(); });
 
-            // The user's file, when given, replaces the template's; the generated
-            // one carries the city lights in its alpha.
-            const std::string colourMap = join(terrain, "colormap_rgb_cityemissivemask_a.dds");
-            const bool colourWritten = colourPath.empty() ? WriteDds(ColourMapWithLights(ws), colourMap)
-                                                          : copyReplacing(colourPath, colourMap);
-            if (!colourWritten)
-                mapFailed.push_back(colourMap + (colourPath.empty() ? std::string() : " (from " + colourPath + ")"));
+            if (!lightsFromCities)
+                writeColourMap({});
         },
         // What else a new map needs to load: regions, weather, buildings, supply...
-        [&] { gameFailed = WriteGameMapFiles(ws, mod, countries); },
+        [&] { gameFailed = WriteGameMapFiles(ws, mod, countries, lightsFromCities ? &cities : nullptr); },
     });
+    if (lightsFromCities)
+        writeColourMap(cities);
     // The states came first when written one after the other.
     failed.insert(failed.begin() + (templateFailed ? 1 : 0), statesFailed.begin(), statesFailed.end());
     failed.insert(failed.end(), mapFailed.begin(), mapFailed.end());

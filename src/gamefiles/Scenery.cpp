@@ -177,7 +177,7 @@ BitmapProblem WriteTreeBmp(const Workspace& ws, const std::string& path)
     return {};
 }
 
-cv::Mat CityLights(const Workspace& ws, cv::Size size)
+cv::Mat CityLights(const Workspace& ws, cv::Size size, const std::vector<cv::Point>& cities)
 {
     cv::Mat lights(size, CV_8UC1, cv::Scalar(0));
     const int cols = ws.LandMap.cols, rows = ws.LandMap.rows;
@@ -194,6 +194,9 @@ cv::Mat CityLights(const Workspace& ws, cv::Size size)
             if (t[x] == colour::Urban)
                 o[cx[x]] = 0;
     }
+    for (const cv::Point& p : cities)
+        if (p.x >= 0 && p.y >= 0 && p.x < cols && p.y < rows)
+            d.ptr<uchar>(cy[p.y])[cx[p.x]] = 0;
     const int w = size.width, h = size.height;
     // One raster pass each way: forward (step 1) takes the texels to the left
     // and above, backward (step -1) those to the right and below.
@@ -229,12 +232,25 @@ cv::Mat CityLights(const Workspace& ws, cv::Size size)
     return lights;
 }
 
-cv::Mat ColourMapWithLights(const Workspace& ws)
+bool HasUrbanTerrain(const Workspace& ws)
+{
+    if (!usable(ws.TerrainInput, ws))
+        return false;
+    for (int y = 0; y < ws.TerrainInput.rows; ++y) {
+        const cv::Vec3b* t = ws.TerrainInput.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < ws.TerrainInput.cols; ++x)
+            if (t[x] == colour::Urban)
+                return true;
+    }
+    return false;
+}
+
+cv::Mat ColourMapWithLights(const Workspace& ws, const std::vector<cv::Point>& cities)
 {
     const cv::Mat& colours = ws.ColourMap;
     if (colours.empty() || colours.depth() != CV_8U || (colours.channels() != 3 && colours.channels() != 4))
         return colours;
-    const cv::Mat lights = CityLights(ws, colours.size());
+    const cv::Mat lights = CityLights(ws, colours.size(), cities);
     cv::Mat out(colours.size(), CV_8UC4);
     const int ch = colours.channels();
     for (int y = 0; y < colours.rows; ++y) {

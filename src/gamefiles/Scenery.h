@@ -6,6 +6,7 @@
 #include "gamefiles/GameBitmaps.h"
 
 #include <string>
+#include <vector>
 
 namespace vm {
 
@@ -26,11 +27,15 @@ cv::Mat TreeMap(const Workspace& ws);
 BitmapProblem WriteTreeBmp(const Workspace& ws, const std::string& path);
 
 // Night lights for an image of the given size over the map (the colour map
-// is half the map's size): 255 on texels with urban terrain, then 191, 127
-// and 63 at 1, 2 and 3 texels from one, 0 elsewhere. 8-bit, one channel.
-cv::Mat CityLights(const Workspace& ws, cv::Size size);
+// is half the map's size): 255 on texels with urban terrain or a city (map
+// pixels, for a world without urban terrain), then 191, 127 and 63 at 1, 2
+// and 3 texels from one, 0 elsewhere. 8-bit, one channel.
+cv::Mat CityLights(const Workspace& ws, cv::Size size, const std::vector<cv::Point>& cities = {});
 
 // The colour map with CityLights as its alpha (colours unchanged).
-cv::Mat ColourMapWithLights(const Workspace& ws);
+cv::Mat ColourMapWithLights(const Workspace& ws, const std::vector<cv::Point>& cities = {});
+
+// Whether the terrain input has urban terrain anywhere.
+bool HasUrbanTerrain(const Workspace& ws);
 
 } // namespace vm

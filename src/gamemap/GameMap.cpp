@@ -25,7 +25,7 @@ struct Accumulator {
 
 using namespace detail;
 
-Model BuildModel(const Workspace& ws, const cv::Mat& parts)
+Model BuildModel(const Workspace& ws, const cv::Mat& parts, bool rivers)
 {
     Model m;
     const cv::Mat& map = ws.ProvinceMap;
@@ -64,6 +64,7 @@ Model BuildModel(const Workspace& ws, const cv::Mat& parts)
         !ws.TerrainInput.empty() && ws.TerrainInput.size() == map.size() && ws.TerrainInput.type() == CV_8UC3;
 
     const bool partsUsable = !parts.empty() && parts.size() == map.size() && parts.type() == CV_32SC1;
+    const bool riversUsable = rivers && ws.RiverMapValid && ws.RiverMap.size() == map.size() && ws.RiverMap.type() == CV_8UC3;
     std::vector<std::uint32_t> keyOf(total + 1, 0xFFFFFFFFu);
     for (const auto& [key, i] : idOf)
         keyOf[i] = key;
@@ -101,6 +102,7 @@ Model BuildModel(const Workspace& ws, const cv::Mat& parts)
         uchar* h = m.height.ptr<uchar>(y);
         const cv::Vec3b* terrain = terrainUsable ? ws.TerrainInput.ptr<cv::Vec3b>(y) : nullptr;
         const int* label = partsUsable ? parts.ptr<int>(y) : nullptr;
+        const cv::Vec3b* riverRow = riversUsable ? ws.RiverMap.ptr<cv::Vec3b>(y) : nullptr;
         int x = 0;
         while (x < cols) {
             const int id = ids[x];
@@ -118,6 +120,9 @@ Model BuildModel(const Workspace& ws, const cv::Mat& parts)
                     for (int i = x; i < end && p.part < 0; ++i)
                         if (label[i] > 0)
                             p.part = label[i];
+                if (riverRow && p.type == ProvType::Land)
+                    for (int i = x; i < end; ++i)
+                        p.riverPixels += river::IsRiver(riverRow[i]);
                 const long long n = end - x;
                 long long heights = 0, desert = 0, sumX = 0, sumX2 = 0, sumXs = 0, sumXs2 = 0;
                 for (int i = x; i < end; ++i) {
@@ -281,11 +286,14 @@ GameMap BuildGameMap(const Workspace& ws, bool countries)
     GameMap gm;
     gm.withCountries = countries;
     gm.fitGame = ws.form.checked("CheckBoxFitGame");
-    gm.model = BuildModel(ws, countries ? countryParts(ws) : cv::Mat());
-    // Countries first: merging tiny states changes the states that the
-    // regions, buildings and supply are made of.
+    CountryParts parts;
     if (countries)
-        buildCountries(gm, ws.form.value("SliderCountrySize"));
+        parts = countryParts(ws);
+    gm.model = BuildModel(ws, parts.labels, countries);
+    // Countries first: merging tiny states and splitting giant ones changes
+    // the states that the regions, buildings and supply are made of.
+    if (countries)
+        buildCountries(gm, ws.form.value("SliderCountrySize"), parts);
     BuildCoast(gm, ws);
     if (countries)
         buildEconomy(gm, ws); // ports are known now

@@ -15,8 +15,11 @@ namespace vm {
 // Writes every map-dependent file into the mod folder modDir (creating the
 // folders it writes into) after the export wrote its own files. With
 // countries, also the filled state files (history/states) and every file of
-// the countries. Returns the paths that could not be written; empty on success.
-std::vector<std::string> WriteGameMapFiles(Workspace& ws, const std::string& modDir, bool countries = false);
+// the countries, and, given cities, a pixel inside each state's victory
+// point province (the night lights of a world without urban terrain).
+// Returns the paths that could not be written; empty on success.
+std::vector<std::string> WriteGameMapFiles(Workspace& ws, const std::string& modDir, bool countries = false,
+                                           std::vector<cv::Point>* cities = nullptr);
 
 namespace gamemap {
 
@@ -35,6 +38,7 @@ struct ProvinceInfo {
     int portSea = 0;              // that sea province
     int state = -1;               // index into StateList, land only
     int part = -1;                // land: area enclosed by water and boundary lines (with countries)
+    long long riverPixels = 0;    // land, with countries: river pixels of the river map in it
     bool urban = false;           // land: Urban in the terrain input of the province list
     int weight = 1000;            // land: people per pixel against plains-like land, in thousandths
     // Coastal land, with the workspace: where the port faces (radians, 0 south,
@@ -77,8 +81,9 @@ struct Model {
 };
 
 // parts: with countries, a label per pixel (CV_32S, 0 = a boundary line or
-// water) whose first value in each land province becomes its part.
-Model BuildModel(const Workspace& ws, const cv::Mat& parts = cv::Mat());
+// water) whose first value in each land province becomes its part; rivers:
+// count each land province's river pixels (with countries).
+Model BuildModel(const Workspace& ws, const cv::Mat& parts = cv::Mat(), bool rivers = false);
 
 struct Period {
     double tMin, tMax;
@@ -106,6 +111,7 @@ struct Strait {
 // What a filled state file says besides its provinces.
 struct StateFill {
     long long manpower = 0;
+    long long cityPeople = 0;   // people of the victory point's province
     const char* category = "rural";
     int country = -1;           // index into GameMap::countries
     int victoryProvince = 0;    // province id
@@ -113,15 +119,25 @@ struct StateFill {
     int infrastructure = 1;
 };
 
+// A flag: a layout of up to three fields and an emblem over them, each part
+// in one of four colours (the first the country's own).
+struct Flag {
+    int layout = 0;
+    int emblem = 0;
+    cv::Vec3b colour[4];        // fields 0..2, emblem; blue, green, red
+};
+
 struct Country {
     std::string tag;            // a letter (not D) and two digits
     std::string name, adjective, leader;
     cv::Vec3b colour;           // blue, green, red
     std::vector<int> states;    // indices into Model::states, ascending
-    int capital = -1;           // the state of most people (an index into Model::states)
+    int capital = -1;           // the state of its most populous city (an index into Model::states)
     cv::Point first;            // its first pixel in row order: tags follow it
     long long manpower = 0;
     long long pixels = 0;
+    long long urbanPeople = 0;  // people in its urban provinces
+    Flag flag;
     std::vector<int> divisions; // a province of its own for each division
     int popularity[4] = {0, 0, 0, 0}; // democratic, communism, fascism, neutrality: sum 100
     std::vector<std::string> maleNames, femaleNames, surnames;
@@ -163,7 +179,7 @@ struct GameMap {
     bool fitGame = false;              // straits and sea regions at the base game's scale
     std::vector<Country> countries;    // in tag order
     std::vector<StateFill> fill;       // per state, with countries
-    std::vector<int> majors;           // the bookmarks' majors: up to 7 countries of most people, largest first
+    std::vector<int> majors;           // the bookmarks' majors: up to 7 populous countries, the largest by MajorScore first
     std::vector<Region> regions;       // region id = index + 1
     std::vector<int> regionOf;         // province id -> region index
     std::vector<int> supplyNodes;      // one province per state (0 for a state without provinces)
@@ -219,6 +235,9 @@ std::string BookmarkFile(const GameMap& map, int year); // 1936 or 1939
 std::string DifficultyFile(const GameMap& map);
 std::string CountryLocalisationFile(const GameMap& map, const std::string& language);
 std::string VictoryPointsLocalisationFile(const GameMap& map, const std::string& language);
+// How a country ranks for the bookmarks' majors: its people, weighted up by
+// the share of them in cities (where industry gathers).
+double MajorScore(const Country& c);
 // The file name of a country's definition and history (ASCII: tag and name).
 std::string CountryFileName(const Country& c);
 // The tag of the k-th country (from 0): A01..A99, B01.., never D; empty past the last.

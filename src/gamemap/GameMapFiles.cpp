@@ -146,12 +146,16 @@ void writeCountryFiles(const gamemap::GameMap& gm, const std::string& modDir,
 
 } // namespace
 
-std::vector<std::string> WriteGameMapFiles(Workspace& ws, const std::string& modDir, bool countries)
+std::vector<std::string> WriteGameMapFiles(Workspace& ws, const std::string& modDir, bool countries,
+                                           std::vector<cv::Point>* cities)
 {
     namespace fs = std::filesystem;
     using namespace gamemap;
     using detail::writeFile;
     const GameMap gm = BuildGameMap(ws, countries);
+    if (cities)
+        for (const StateFill& f : gm.fill)
+            cities->push_back(gm.model.prov[f.victoryProvince].anchor[0]);
     std::vector<std::string> failed;
     auto folder = [&](const std::string& relative) {
         std::error_code ec;

@@ -73,12 +73,19 @@ std::vector<std::vector<int>> components(const Graph& graph);
 // Edge lists (node, border) with repeats to a graph with one summed edge per neighbour.
 Graph collapse(const std::vector<std::vector<std::pair<int, int>>>& raw);
 
-// With countries: a label per pixel of the land inside the boundary lines
-// (empty without a valid boundary map).
-cv::Mat countryParts(const Workspace& ws);
+// With countries: the areas of land inside the boundary lines, joined
+// across the left/right seam (labels empty without a valid boundary map).
+struct CountryParts {
+    cv::Mat labels;                // CV_32S per pixel, 0 = a boundary line or water
+    std::vector<long long> pixels; // per label
+    std::vector<char> drawn;       // per label: a boundary line on land borders it
+};
+CountryParts countryParts(const Workspace& ws);
 
 // The derived parts of a GameMap, in the order BuildGameMap runs them.
-void buildCountries(GameMap& gm, int countrySize); // with countries only
+void buildCountries(GameMap& gm, int countrySize, const CountryParts& parts); // with countries only
+// Flags in tag order, after the countries' colours (Flags.cpp).
+void designFlags(GameMap& gm);
 void buildRegions(GameMap& gm);
 void buildSupply(GameMap& gm);
 void buildNames(GameMap& gm);
@@ -95,6 +102,8 @@ std::string countryEconomyHistory(const GameMap& map, int country); // techs, co
 // Made-up names: two or three syllables chosen by a hash of the thing named.
 std::uint64_t mix(std::uint64_t x);
 std::string makeName(std::uint64_t seed);
+// A country's name: two or three plain syllables, none twice.
+std::string makeCountryName(std::uint64_t seed);
 
 // x;y;z of a pixel as the game's position files give it (y the height / 10,
 // or the water plane at a port; z rows counted from the bottom).

@@ -1,5 +1,6 @@
 #include "gamemap/Internal.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace vm::gamemap {
@@ -37,6 +38,55 @@ std::string makeName(std::uint64_t seed)
     return name;
 }
 
+std::string makeCountryName(std::uint64_t seed)
+{
+    // Openings, middles and endings of plain syllables: a consonant (or two
+    // that start English words) and a vowel; endings that close a country's name.
+    static const char* const openings[] = {"ka", "ve", "lo", "mi", "to", "sa", "bra", "do", "ri", "ta", "ma", "no",
+                                           "ga", "po", "ste", "da", "li", "ro", "tre", "be", "fa", "cor", "al", "el",
+                                           "os", "ar", "pe", "ne", "ha", "vi"};
+    static const char* const middles[] = {"la", "ri", "do", "ne", "va", "ta", "mo", "si", "le", "ra", "ni", "ba",
+                                          "to", "ge", "ma", "lo"};
+    static const char* const endings[] = {"ria", "nia", "lia", "dor", "mar", "ven", "tos", "ra", "na", "land", "via",
+                                          "lon", "mos", "nor", "dan", "gar", "sa", "ca", "rin", "thia", "ta", "bia",
+                                          "den", "stan"};
+    auto pick = [](std::uint64_t h, const char* const* list, std::size_t n) { return std::string(list[h % n]); };
+    std::uint64_t h = mix(seed);
+    const bool three = h % 3 == 0;
+    std::vector<std::string> syllables;
+    h = mix(h);
+    syllables.push_back(pick(h, openings, sizeof openings / sizeof *openings));
+    if (three) {
+        // A middle syllable that repeats none of the others.
+        for (int tries = 0;; ++tries) {
+            h = mix(h);
+            const std::string mid = pick(h, middles, sizeof middles / sizeof *middles);
+            if (mid != syllables[0] || tries > 16) {
+                syllables.push_back(mid);
+                break;
+            }
+        }
+    }
+    for (int tries = 0;; ++tries) {
+        h = mix(h);
+        const std::string end = pick(h, endings, sizeof endings / sizeof *endings);
+        if (std::find(syllables.begin(), syllables.end(), end) == syllables.end() || tries > 16) {
+            syllables.push_back(end);
+            break;
+        }
+    }
+    std::string name;
+    for (const std::string& part : syllables) {
+        // No letter doubled where two syllables meet: Ka + ara -> Kara.
+        if (!name.empty() && name.back() == part[0])
+            name += part.substr(1);
+        else
+            name += part;
+    }
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return name;
+}
+
 namespace {
 
 bool vowel(char c)
@@ -44,16 +94,19 @@ bool vowel(char c)
     return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u';
 }
 
-// Adjectives as people would form them: Kora -> Koran, Tebe -> Teban, Morst -> Morstian.
-std::string adjective(const std::string& name, std::uint64_t h)
+// A country's adjective, short and plain: Velria -> Velrian, Tosland -> Toslander, Kador -> Kadorian.
+std::string countryAdjective(const std::string& name)
 {
     const char last = name.back();
     if (last == 'a')
         return name + "n";
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, "land") == 0)
+        return name + "er";
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, "stan") == 0)
+        return name + "i";
     if (vowel(last))
         return name.substr(0, name.size() - 1) + "an";
-    static const char* const endings[] = {"ian", "ese", "ish", "ic"};
-    return name + endings[h % 4];
+    return name + "ian";
 }
 
 // Female names end in a: Dorun -> Doruna, Tebe -> Teba.
@@ -95,8 +148,12 @@ void buildNames(GameMap& gm)
     for (std::size_t k = 0; k < gm.countries.size(); ++k) {
         Country& c = gm.countries[k];
         const std::uint64_t seed = (std::uint64_t(std::uint32_t(c.first.x)) << 32) ^ std::uint64_t(std::uint32_t(c.first.y));
-        c.name = unique(mix(3) ^ seed);
-        c.adjective = adjective(c.name, mix(seed));
+        for (std::uint64_t salt = 0;; ++salt) {
+            c.name = makeCountryName(mix(3) ^ seed ^ mix(salt));
+            if (used.insert(c.name).second)
+                break;
+        }
+        c.adjective = countryAdjective(c.name);
         for (std::uint64_t i = 0; i < 8; ++i) {
             c.maleNames.push_back(makeName(mix(4) ^ mix(seed + i)));
             c.femaleNames.push_back(feminine(makeName(mix(5) ^ mix(seed + i))));

@@ -435,5 +435,43 @@ TEST(CountryExport, TheExportedModHoldsEveryPartOfAPlayableStart)
     }
 }
 
+TEST(CountryExport, AWorldWithoutUrbanTerrainGetsLightsOnItsCities)
+{
+    // The small world with its towns turned to plains: with countries the
+    // night lights (the colour map's alpha) shine on the countries' cities;
+    // without, the map stays dark as before.
+    for (const bool countries : {true, false}) {
+        SCOPED_TRACE(countries ? "with countries" : "without");
+        test::FakeUserInterface ui;
+        Workspace ws(ui);
+        test::UseWorld(ws, test::MakeSmallWorld(640, 384));
+        test::MercatorSizeMap(ws);
+        ws.TerrainInput.setTo(cv::Scalar(colour::Plains[0], colour::Plains[1], colour::Plains[2]),
+                              ws.TerrainInput == cv::Scalar(colour::Urban[0], colour::Urban[1], colour::Urban[2]));
+        GenerateProvinces_Pressed(ws);
+        ButtonGenerateStates_Pressed(ws);
+        HeightMapGenerate_Pressed(ws);
+        ButtonGenerateColourMapTerrain_Pressed(ws);
+        ws.TerrainMap = cv::Mat(ws.LandMap.size(), CV_8UC3, cv::Scalar(27, 124, 86));
+        ws.TerrainMapValid = true;
+        ws.form.setChecked("CheckBoxCountries", countries);
+        test::ScratchDir dir;
+        fs::create_directories(dir.file("mod"));
+        ws.ModFolder = dir.file("mod");
+        ws.form.setText("TextBoxExportName", "Dark");
+        ASSERT_TRUE(ExportToGame(ws)) << (ui.messages.empty() ? std::string() : ui.messages.back().text);
+        const std::string dds = test::ReadFile(dir.file("mod/Dark/map/terrain/colormap_rgb_cityemissivemask_a.dds"));
+        ASSERT_EQ(dds.size(), 128u + 4u * (640 / 2) * (384 / 2));
+        int lit = 0;
+        for (std::size_t i = 128 + 3; i < dds.size(); i += 4)
+            lit += static_cast<unsigned char>(dds[i]) == 255;
+        if (countries) {
+            EXPECT_GT(lit, 0);
+        } else {
+            EXPECT_EQ(lit, 0);
+        }
+    }
+}
+
 } // namespace
 } // namespace vm

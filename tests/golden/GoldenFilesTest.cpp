@@ -120,7 +120,7 @@ std::vector<GoldenWorld> Worlds()
              return std::vector<std::string>{"--terrain-input", ReferencePath("Samples/terrain_input.png"),
                                              "--set", "CheckBoxFitGame=0", "--export", "Golden", "--mod-dir", dir.file("out/mod")};
          },
-         SampleWorldHashes("4fdaef02522fdd60953eb5a0e7b1cab134d4839492df44ebc66ade9fb09cd273")},
+         SampleWorldHashes("64af9c51bbae69506af9199c00f789d84426dbeb246e75837ac30de126f178ac")},
         // The sample world fitted to the game (the default): enclosed seas as
         // lakes, larger provinces, coastal flags from the bitmap, fewer straits
         // and sea regions.
