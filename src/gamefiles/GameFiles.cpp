@@ -38,8 +38,13 @@ void ButtonLoadRiverMap_Pressed(Workspace& ws, const std::string& DragPath)
     if (RequireLandMap(ws)) {
         const std::string path = PathOrAsk(ws, DragPath, "Open River Map", kImageFilter);
         if (!path.empty()) {
-            ws.RiverMapValid = false; // until the new file has loaded whole
-            ws.RiverMapValid = LoadPaletteMap(ws, path, ws.RiverMap, RiverPalette);
+            // A rejected file leaves the map as it was.
+            cv::Mat loaded;
+            if (LoadPaletteMap(ws, path, loaded, RiverPalette)) {
+                ws.RiverMapValid = false;
+                ws.RiverMap = loaded;
+                ws.RiverMapValid = true;
+            }
         }
     }
     ws.ui.showMap(ws.RiverMap, Display::RiverMap, ws.RiverMapValid);
@@ -49,8 +54,13 @@ void ButtonLoadRiverMap_Pressed(Workspace& ws, const std::string& DragPath)
 void LoadTerrainTexture(Workspace& ws, const std::string& DragPath)
 {
     if (RequireLandMap(ws) && !DragPath.empty()) {
-        ws.TerrainMapValid = false; // until the new file has loaded whole
-        ws.TerrainMapValid = LoadPaletteMap(ws, DragPath, ws.TerrainMap, TerrainMapPalette);
+        // A rejected file leaves the map as it was.
+        cv::Mat loaded;
+        if (LoadPaletteMap(ws, DragPath, loaded, TerrainMapPalette)) {
+            ws.TerrainMapValid = false;
+            ws.TerrainMap = loaded;
+            ws.TerrainMapValid = true;
+        }
     }
     ws.ui.showMap(ws.TerrainMap, Display::TerrainMap, ws.TerrainMapValid);
 }

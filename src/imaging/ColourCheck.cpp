@@ -90,9 +90,11 @@ void CheckAndCorrectColours(UserInterface& ui, cv::Mat& map, const std::vector<c
 
 bool LoadPaletteMap(Workspace& ws, const std::string& path, cv::Mat& slot, const std::vector<cv::Vec3b>& palette)
 {
-    if (!LoadColourImage(ws, path, slot) || !CheckInputSize(ws, slot))
+    cv::Mat loaded;
+    if (!LoadColourImage(ws, path, loaded) || !CheckInputSize(ws, loaded))
         return false;
-    CheckAndCorrectColours(ws.ui, slot, palette);
+    CheckAndCorrectColours(ws.ui, loaded, palette);
+    slot = loaded;
     return true;
 }
 

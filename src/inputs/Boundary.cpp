@@ -29,11 +29,12 @@ void ButtonBoundaryMapLoad_Pressed(Workspace& ws, const std::string& DragPath)
     if (RequireLandMap(ws)) {
         const std::string path = PathOrAsk(ws, DragPath, "Open Boundary Map", kImageFilter);
         if (!path.empty()) {
-            ws.BoundaryValid = false;
+            // A rejected file leaves the map as it was.
             cv::Mat loaded;
             if (LoadColourImage(ws, path, loaded) && CheckInputSize(ws, loaded)) {
-                ws.BoundaryValid = true;
+                ws.BoundaryValid = false;
                 ws.BoundaryMap = BoundaryGrey(loaded);
+                ws.BoundaryValid = true;
             }
         }
     }

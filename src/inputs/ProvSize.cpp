@@ -60,9 +60,13 @@ void ProvSizeLoad_Pressed(Workspace& ws, const std::string& DragPath)
     if (RequireLandMap(ws) && SizeValuesInOrder(ws, true)) {
         const std::string path = PathOrAsk(ws, DragPath, "Open Province Size Map", kImageFilter);
         if (!path.empty()) {
-            ws.ProvSizeValid = false;
-            if (LoadColourImage(ws, path, ws.ProvSizeMap) && CheckInputSize(ws, ws.ProvSizeMap))
+            // A rejected file leaves the map as it was.
+            cv::Mat loaded;
+            if (LoadColourImage(ws, path, loaded) && CheckInputSize(ws, loaded)) {
+                ws.ProvSizeValid = false;
+                ws.ProvSizeMap = loaded;
                 ws.ProvSizeValid = true;
+            }
         }
     }
     ShowSizeMap(ws);

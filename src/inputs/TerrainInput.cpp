@@ -11,8 +11,13 @@ void TerrainLoad_Pressed(Workspace& ws, const std::string& DragPath)
     if (RequireLandMap(ws)) {
         const std::string path = PathOrAsk(ws, DragPath, "Open Terrain Map", kImageFilter);
         if (!path.empty()) {
-            ws.TerrainInputValid = false; // until the new file has loaded whole
-            ws.TerrainInputValid = LoadPaletteMap(ws, path, ws.TerrainInput, TerrainInputPalette);
+            // A rejected file leaves the map as it was.
+            cv::Mat loaded;
+            if (LoadPaletteMap(ws, path, loaded, TerrainInputPalette)) {
+                ws.TerrainInputValid = false;
+                ws.TerrainInput = loaded;
+                ws.TerrainInputValid = true;
+            }
         }
     }
     ws.ui.showMap(ws.TerrainInput, Display::TerrainInput, ws.TerrainInputValid);

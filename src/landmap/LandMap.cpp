@@ -79,29 +79,30 @@ void LandMapLoad_Pressed(Workspace& ws, const std::string& DragPath)
 {
     bool showAsValid = false;
     const std::string path = PathOrAsk(ws, DragPath, "Open Land Map", kImageFilter);
-    if (!path.empty()) {
+    cv::Mat loaded;
+    // A rejected file leaves the land map, and all made from it, as it was.
+    if (!path.empty() && LoadColourImage(ws, path, loaded) && CheckLandSides(ws, loaded)) {
         ws.LandMapValid = false;
-        if (LoadColourImage(ws, path, ws.LandMap) && CheckLandSides(ws, ws.LandMap)) {
-            WarnResolutionOnce(ws, ws.LandMap);
-            WarnAboveGameAreaLimit(ws, ws.LandMap);
-            const std::string shortfall = MemoryShortfallText(ws.LandMap.cols, ws.LandMap.rows, MachineMemoryBytes());
-            if (!shortfall.empty())
-                ws.ui.information("Memory Warning", shortfall);
-            CheckAndCorrectColours(ws.ui, ws.LandMap, LandPalette);
-            ws.LandMapValid = true;
-            if (ws.form.checked("checkBoxSmallIsland")) {
-                ws.LandMapValid = false;
-                const int found = CircleSmallIslands(ws);
-                if (found == 0) {
-                    ws.LandMapValid = true;
-                } else {
-                    // The circled map is shown although it is invalid.
-                    showAsValid = true;
-                    ws.ui.information("Invalid Islands",
-                                      std::to_string(found) +
-                                          " invalid island(s) detected, enclosed areas cannot be smaller than the "
-                                          "HOI minimum province size (8 pixels).\nIslands have been circled in red.");
-                }
+        ws.LandMap = loaded;
+        WarnResolutionOnce(ws, ws.LandMap);
+        WarnAboveGameAreaLimit(ws, ws.LandMap);
+        const std::string shortfall = MemoryShortfallText(ws.LandMap.cols, ws.LandMap.rows, MachineMemoryBytes());
+        if (!shortfall.empty())
+            ws.ui.information("Memory Warning", shortfall);
+        CheckAndCorrectColours(ws.ui, ws.LandMap, LandPalette);
+        ws.LandMapValid = true;
+        if (ws.form.checked("checkBoxSmallIsland")) {
+            ws.LandMapValid = false;
+            const int found = CircleSmallIslands(ws);
+            if (found == 0) {
+                ws.LandMapValid = true;
+            } else {
+                // The circled map is shown although it is invalid.
+                showAsValid = true;
+                ws.ui.information("Invalid Islands",
+                                  std::to_string(found) +
+                                      " invalid island(s) detected, enclosed areas cannot be smaller than the "
+                                      "HOI minimum province size (8 pixels).\nIslands have been circled in red.");
             }
         }
     }

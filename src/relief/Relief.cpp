@@ -258,18 +258,20 @@ void HeightMapLoad_Pressed(Workspace& ws, const std::string& DragPath)
         HeightMapIndicator(ws);
         return;
     }
-    ws.HeightMapValid = false;
-    ws.HeightMapSource = ReadColourImage(path);
+    // A rejected file leaves the height map as it was.
+    cv::Mat loaded = ReadColourImage(path);
     ws.UpdateGlobalPath(path);
-    if (ws.HeightMapSource.empty()) {
+    if (loaded.empty()) {
         ws.ui.information("Loading Error", UnreadableImageText("No image file could be found at:\n", path));
         HeightMapIndicator(ws);
         return;
     }
-    if (!CheckInputSize(ws, ws.HeightMapSource)) {
+    if (!CheckInputSize(ws, loaded)) {
         HeightMapIndicator(ws);
         return;
     }
+    ws.HeightMapValid = false;
+    ws.HeightMapSource = loaded;
     ws.HeightMapValid = true;
     cv::cvtColor(ws.HeightMapSource, ws.HeightMapSource, cv::COLOR_BGR2GRAY);
     HeightMapApplyScale(ws);

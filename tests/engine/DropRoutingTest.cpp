@@ -105,7 +105,7 @@ TEST(DropRouting, RoutesByTabCountAndName)
             EXPECT_EQ(ui.messages[0].text, "No bitmap file could be found at:\n/missing/" + r.names[0]) << r.what;
             ASSERT_FALSE(ui.shown.empty()) << r.what;
             EXPECT_EQ(ui.shown.back().display, *r.loadedInto) << r.what;
-            EXPECT_FALSE(ui.shown.back().valid) << r.what;
+            EXPECT_TRUE(ws.LandMapValid) << r.what; // a rejected file changes no map
             EXPECT_EQ(ws.GlobalPath, "/missing/") << r.what;
         }
     }

@@ -255,11 +255,13 @@ TEST_F(GameBitmapsTest, RiverLoaderSetsTheCrossingOption)
     EXPECT_TRUE(ws.form.enabled("ProvRiverCross"));
     EXPECT_TRUE(ws.form.checked("ProvRiverCross"));
 
+    // A rejected file keeps the river map, and with it the option.
     ButtonLoadRiverMap_Pressed(ws, small);
-    EXPECT_FALSE(ws.RiverMapValid);
+    EXPECT_TRUE(ws.RiverMapValid);
+    EXPECT_EQ(ws.RiverMap.cols, 64);
     EXPECT_EQ(ui.titles().back(), "Size Error");
-    EXPECT_FALSE(ws.form.enabled("ProvRiverCross"));
-    EXPECT_FALSE(ws.form.checked("ProvRiverCross"));
+    EXPECT_TRUE(ws.form.enabled("ProvRiverCross"));
+    EXPECT_TRUE(ws.form.checked("ProvRiverCross"));
 
     // No path dropped: the dialog; cancelling changes nothing.
     ButtonLoadRiverMap_Pressed(ws);
@@ -290,7 +292,7 @@ TEST_F(GameBitmapsTest, TerrainLoader)
     EXPECT_EQ(ui.shown.size(), shown + 1);
 
     LoadTerrainTexture(ws, dir.file("none.bmp"));
-    EXPECT_FALSE(ws.TerrainMapValid);
+    EXPECT_TRUE(ws.TerrainMapValid); // a rejected file keeps the map
     EXPECT_EQ(ui.titles().back(), "Loading Error");
 }
 

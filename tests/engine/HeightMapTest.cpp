@@ -299,7 +299,7 @@ TEST(HeightMapLoad, RejectsUnreadableAndWrongSizeFilesAndAsksWhenNoPath)
 
     const std::string missing = TempPath("no_such_file.png");
     HeightMapLoad_Pressed(ws, missing);
-    EXPECT_FALSE(ws.HeightMapValid);
+    EXPECT_TRUE(ws.HeightMapValid); // a rejected file keeps the height map
     EXPECT_EQ(ui.messages.back().title, "Loading Error");
     EXPECT_EQ(ui.messages.back().text, "No image file could be found at:\n" + missing);
     EXPECT_EQ(ws.GlobalPath, missing.substr(0, missing.rfind('/') + 1));
@@ -307,12 +307,12 @@ TEST(HeightMapLoad, RejectsUnreadableAndWrongSizeFilesAndAsksWhenNoPath)
     const std::string wide = TempPath("wide.png");
     ASSERT_TRUE(cv::imwrite(wide, cv::Mat(64, 128, CV_8UC3, cv::Scalar::all(100))));
     HeightMapLoad_Pressed(ws, wide);
-    EXPECT_FALSE(ws.HeightMapValid);
+    EXPECT_TRUE(ws.HeightMapValid);
     EXPECT_EQ(ui.messages.back().title, "Size Error");
     EXPECT_EQ(ui.messages.back().text.rfind("Input image size is not equivelent to the land map size. The image is ", 0),
               0u);
-    EXPECT_EQ(ws.HeightMapSource.cols, 128);
-    EXPECT_FALSE(ui.shown.back().valid);
+    EXPECT_NE(ws.HeightMapSource.cols, 128);
+    EXPECT_TRUE(ui.shown.back().valid);
 }
 
 TEST(HeightMapSave, WritesTheGreyMapOrRefuses)

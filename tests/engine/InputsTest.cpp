@@ -118,7 +118,8 @@ const Loader kLoaders[] = {
      Display::BoundaryInput, &Workspace::BoundaryValid, &Workspace::BoundaryMap},
 };
 
-TEST_F(Inputs, FailedLoadLeavesTheFlagFalseAndTheDisplayInvalid)
+// A rejected file changes nothing: the map, its flag and its display stay as they were.
+TEST_F(Inputs, FailedLoadKeepsTheMapAndItsFlag)
 {
     const std::string missing = dir.file("missing.png");
     const std::string narrow = dir.write("narrow.png", Filled(127, 64, colour::Plains)); // one pixel narrower
@@ -140,14 +141,12 @@ TEST_F(Inputs, FailedLoadLeavesTheFlagFalseAndTheDisplayInvalid)
                 EXPECT_EQ(fresh.messages[0].title, "Size Error");
                 EXPECT_EQ(fresh.messages[0].text.rfind(kSizeError, 0), 0u) << fresh.messages[0].text;
             }
-            EXPECT_FALSE(w.*(l.flag)) << l.name;
+            EXPECT_TRUE(w.*(l.flag)) << l.name;
             ASSERT_EQ(fresh.shown.size(), 1u);
             EXPECT_EQ(fresh.shown[0].display, l.display);
-            EXPECT_FALSE(fresh.shown[0].valid) << l.name;
+            EXPECT_TRUE(fresh.shown[0].valid) << l.name;
             EXPECT_EQ(w.GlobalPath, dir.file(""));
-            if (l.display == Display::BoundaryInput) { // the old boundary image stays, invalid
-                EXPECT_EQ((w.*(l.map)).data, previous.data);
-            }
+            EXPECT_EQ((w.*(l.map)).data, previous.data) << l.name;
         }
 }
 
@@ -366,13 +365,13 @@ TEST_F(Inputs, BoundaryLoadKeepsOneGreyChannel)
     EXPECT_EQ(ws.BoundaryMap.at<uchar>(30, 5), 255);
     EXPECT_TRUE(ui.shown.back().valid);
 
-    // A second load of the wrong size: the old image stays, shown invalid.
+    // A second load of the wrong size: the old image stays, valid.
     const cv::Mat first = ws.BoundaryMap;
     ButtonBoundaryMapLoad_Pressed(ws, dir.write("wrong.png", Filled(64, 64, cv::Vec3b(255, 255, 255))));
-    EXPECT_FALSE(ws.BoundaryValid);
+    EXPECT_TRUE(ws.BoundaryValid); // a rejected file keeps the map
     EXPECT_EQ(ws.BoundaryMap.data, first.data);
     EXPECT_EQ(ui.shown.back().map.data, first.data);
-    EXPECT_FALSE(ui.shown.back().valid);
+    EXPECT_TRUE(ui.shown.back().valid);
 }
 
 TEST_F(Inputs, ANewLandMapLeavesTheOtherMapsAlone)

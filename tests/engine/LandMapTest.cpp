@@ -140,7 +140,7 @@ TEST_F(LandMapLoad, AreaAboveTheGamesLimitWarns)
     EXPECT_TRUE(ws.LandMapValid);
 }
 
-TEST_F(LandMapLoad, UnreadableFileLeavesTheMapInvalid)
+TEST_F(LandMapLoad, UnreadableFileKeepsTheMap)
 {
     LandMapLoad_Pressed(ws, dir.write("good.png", Filled(64, 64, colour::Sea)));
     ASSERT_TRUE(ws.LandMapValid);
@@ -151,8 +151,9 @@ TEST_F(LandMapLoad, UnreadableFileLeavesTheMapInvalid)
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].title, "Loading Error");
     EXPECT_EQ(ui.messages[0].text, "No bitmap file could be found at:\n" + missing);
-    EXPECT_FALSE(ws.LandMapValid);
-    EXPECT_FALSE(ui.shown.back().valid);
+    EXPECT_TRUE(ws.LandMapValid); // a rejected file keeps the map it had
+    EXPECT_EQ(ws.LandMap.cols, 64);
+    EXPECT_TRUE(ui.shown.back().valid);
     EXPECT_EQ(ws.GlobalPath, dir.file("")); // the folder is remembered even so
 }
 

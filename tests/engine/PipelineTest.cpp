@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
 
 namespace {
 
@@ -103,6 +105,48 @@ TEST(Pipeline, StalenessFollowsTheHeightMap)
     ws.form.setValue("SliderMountainHeight", 40);
     ASSERT_TRUE(p.run("HeightMapGenerate_Pressed", [&] { HeightMapGenerate_Pressed(ws); }));
     EXPECT_EQ(p.staleTabs(), (std::vector<int>{8, 9, 10}));
+}
+
+// A file a loader rejects (unreadable, empty, a size it does not take)
+// changes nothing: the map, its flag and everything made from it stay as
+// they were. The same file loaded again makes nothing stale either.
+TEST(Pipeline, ARejectedOrIdenticalLoadChangesNothing)
+{
+    test::FakeUserInterface ui;
+    Workspace ws(ui);
+    useSmallWorld(ws);
+    Pipeline p(ws);
+    test::ScratchDir dir;
+    const std::string land = dir.write("land.png", ws.LandMap);
+    const std::string terrain = dir.write("terrain.png", ws.TerrainInput);
+    ASSERT_TRUE(p.drop(0, {{"land.png", land}}));
+    ASSERT_TRUE(p.drop(1, {{"terrain.png", terrain}}));
+    runAll(ws, p);
+    ASSERT_TRUE(p.staleTabs().empty());
+    const cv::Mat before = ws.LandMap.clone();
+
+    const std::string odd = dir.write("odd.png", cv::Mat(190, 300, CV_8UC3, cv::Scalar(0, 255, 0)));
+    const std::string wrongSize = dir.write("wrong.png", cv::Mat(128, 128, CV_8UC3, cv::Scalar(0, 255, 0)));
+    const std::string empty = dir.file("empty.png");
+    std::ofstream(empty).close();
+    const struct {
+        int tab;
+        std::string path;
+    } rejected[] = {{0, odd}, {0, empty}, {0, dir.file("missing.png")}, {1, wrongSize}, {2, wrongSize},
+                    {3, wrongSize}, {6, wrongSize}, {9, wrongSize}};
+    for (const auto& r : rejected) {
+        SCOPED_TRACE(r.path);
+        p.drop(r.tab, {{std::filesystem::path(r.path).filename().string(), r.path}});
+        EXPECT_TRUE(ws.LandMapValid && ws.TerrainInputValid && ws.ProvSizeValid && ws.HeightMapValid &&
+                    ws.RiverMapValid);
+        EXPECT_EQ(cv::norm(before, ws.LandMap, cv::NORM_INF), 0);
+        EXPECT_TRUE(p.staleTabs().empty());
+    }
+    // The land map as the provinces left it (fitting the game may have cleaned it), and the terrain input.
+    const std::string current = dir.write("current.png", ws.LandMap);
+    ASSERT_TRUE(p.drop(0, {{"current.png", current}}));
+    ASSERT_TRUE(p.drop(1, {{"terrain.png", terrain}}));
+    EXPECT_TRUE(p.staleTabs().empty());
 }
 
 } // namespace
