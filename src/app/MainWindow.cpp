@@ -168,6 +168,8 @@ MainWindow::MainWindow(QWidget* parent, vm::UserInterface* userInterface)
     ws.form.setEnabled("ProvRiverCross", false);
     ws.form.setChecked("ProvRiverCross", false);
     workspaceToForm();
+    connect(findChild<QCheckBox*>(QStringLiteral("CheckBoxCountries")), &QCheckBox::toggled, this,
+            [this] { followCountries(); });
 
     const vm::Display blankOrder[] = {
         vm::Display::LandInput, vm::Display::TerrainInput, vm::Display::ProvSizeInput, vm::Display::ProvinceMap,
@@ -445,6 +447,17 @@ void MainWindow::workspaceToForm()
         }
         w->setEnabled(ws.form.enabled(c.name));
     }
+    followCountries();
+}
+
+void MainWindow::followCountries()
+{
+    // Country Size only acts with Countries ticked.
+    const auto& table = vm::ControlTable();
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (std::string(table[i].name) == "SliderCountrySize")
+            ui->controls[i]->setEnabled(ws.form.enabled("SliderCountrySize") &&
+                                        findChild<QCheckBox*>(QStringLiteral("CheckBoxCountries"))->isChecked());
 }
 
 void MainWindow::OpenHelpWindow()

@@ -45,6 +45,8 @@ public:
     void showStatus(const std::string& stage);
     // The figures of a tab's last step under its map; a warning in red.
     void showFigures(vm::Display display, const std::string& text, bool warning);
+    // Country Size enabled only with Countries ticked.
+    void followCountries();
     // Called on the window's thread each time a press has finished (tests).
     std::function<void(const std::string& handler)> afterPress;
 

@@ -132,6 +132,21 @@ TEST(MainWindow, TwelveTabsInPipelineOrder)
     }
 }
 
+// Country Size acts only with Countries ticked, and says so by being disabled.
+TEST(MainWindow, CountrySizeFollowsCountries)
+{
+    FakeWindow f;
+    MainWindow& w = *f.window;
+    auto* countries = w.findChild<QCheckBox*>(QStringLiteral("CheckBoxCountries"));
+    QWidget* size = w.findChild<QWidget*>(QStringLiteral("SliderCountrySize"));
+    ASSERT_TRUE(countries && size);
+    EXPECT_TRUE(size->isEnabled());
+    countries->setChecked(false);
+    EXPECT_FALSE(size->isEnabled());
+    countries->setChecked(true);
+    EXPECT_TRUE(size->isEnabled());
+}
+
 TEST(MainWindow, EveryControlOfTheTable)
 {
     FakeWindow f;
