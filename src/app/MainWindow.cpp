@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/DisplayColours.h"
 #include "app/HelpWindow.h"
 #include "app/MainWindowForm.h"
 #include "colourmap/ColourMap.h"
@@ -123,8 +124,6 @@ MainWindow::MainWindow(QWidget* parent, vm::UserInterface* userInterface)
     : QMainWindow(parent), ui(new Ui::MainWindow), qtUi(*this), ws(userInterface ? *userInterface : qtUi)
 {
     ui->setupUi(this);
-    setMinimumSize(1421, 682);
-    setMaximumSize(1421, 682);
     ui->tabWidget->setCurrentIndex(0);
     setWindowTitle(QStringLiteral("Vellmark v2.2.0.2 by Quillon"));
 
@@ -248,9 +247,14 @@ MainWindow::MainWindow(QWidget* parent, vm::UserInterface* userInterface)
                 {terrain::T1, "Dense forest"}, {terrain::T21, "Jungle"}, {terrain::T9, "Marsh"},
                 {terrain::T17, "Hills"}, {terrain::T2, "Inner hills"}, {terrain::T20, "Mountain, low"},
                 {terrain::T11, "Mountain, middle"}, {terrain::T16, "Mountain, high"}, {terrain::T3, "Desert"},
-                {terrain::T7, "Desert speckles"}, {terrain::T12, "Desert boundary"}, {terrain::T13, "Urban"},
+                {terrain::T7, "Desert speckles"}, {terrain::T12, "Desert boundary"}, {app::kUrbanShown, "Urban"},
                 {terrain::T15, "Ocean"}});
+    addKeys();
+    showSliderValues();
+    addModFolderRow();
+    fitToScreen();
     restoreSettings();
+    keepOnScreen(this);
 }
 
 MainWindow::~MainWindow()
@@ -266,6 +270,7 @@ void MainWindow::run(const std::string& handlerName, const std::function<void()>
     if (busy_)
         return;
     formToWorkspace();
+    const bool riverCross = ws.form.checked("ProvRiverCross");
     setBusy(true, handlerName);
     // The press runs on the worker; this thread waits in its own event loop,
     // so the window repaints and the press's questions and messages, which
@@ -282,6 +287,10 @@ void MainWindow::run(const std::string& handlerName, const std::function<void()>
     setBusy(false, handlerName);
     workspaceToForm();
     showStaleness();
+    // A river map ticks "Provinces Don't Cross Rivers" (and its loss unticks
+    // it): the next provinces change, so the Province Map tab says why.
+    if (ws.form.checked("ProvRiverCross") != riverCross)
+        noteRiverCrossing(ws.form.checked("ProvRiverCross"));
     if (afterPress)
         afterPress(handlerName);
     if (closeAfterPress_)
@@ -296,7 +305,9 @@ void MainWindow::setBusy(bool busy, const std::string& handlerName)
     if (busy) {
         const std::string tab = vm::StepOfHandler(handlerName).tab;
         busyStep_ = QStringLiteral("Working: %1").arg(QString::fromStdString(tab));
-        busyText_->setText(busyStep_ + QStringLiteral(" ..."));
+        busyStage_.clear();
+        busyPercent_ = -1;
+        showBusyText();
         busyPanel_->raise();
         busyPanel_->show();
         QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -308,8 +319,25 @@ void MainWindow::setBusy(bool busy, const std::string& handlerName)
 
 void MainWindow::showStatus(const std::string& stage)
 {
-    if (busy_)
-        busyText_->setText(busyStep_ + QStringLiteral(": ") + QString::fromLocal8Bit(stage.c_str()));
+    busyStage_ = QString::fromLocal8Bit(stage.c_str());
+    showBusyText();
+}
+
+void MainWindow::showPercent(int percent)
+{
+    busyPercent_ = percent;
+    showBusyText();
+}
+
+void MainWindow::showBusyText()
+{
+    if (!busy_)
+        return;
+    QString text = busyStep_;
+    text += busyStage_.isEmpty() ? QStringLiteral(" ...") : QStringLiteral(": ") + busyStage_;
+    if (busyPercent_ >= 0)
+        text += QStringLiteral(" (%1%)").arg(busyPercent_);
+    busyText_->setText(text);
 }
 
 void MainWindow::showFigures(vm::Display display, const std::string& text, bool warning)
@@ -319,6 +347,21 @@ void MainWindow::showFigures(vm::Display display, const std::string& text, bool 
         return;
     label->setText(QString::fromLocal8Bit(text.c_str()));
     label->setStyleSheet(warning ? QStringLiteral("color: rgb(170, 20, 20); font-weight: bold;") : QString());
+}
+
+void MainWindow::noteRiverCrossing(bool ticked)
+{
+    QLabel* label = ui->figures[static_cast<std::size_t>(vm::Display::ProvinceMap)];
+    if (label == nullptr)
+        return;
+    QString text = label->text();
+    const int earlier = text.indexOf(QStringLiteral("\"Provinces Don't Cross Rivers\""));
+    if (earlier >= 0)
+        text.truncate(earlier);
+    text += ticked ? QStringLiteral("\n\"Provinces Don't Cross Rivers\" was ticked because a river map now exists: "
+                                    "the next provinces keep off its rivers.")
+                   : QStringLiteral("\n\"Provinces Don't Cross Rivers\" was unticked: there is no river map now.");
+    label->setText(text.trimmed());
 }
 
 void MainWindow::showStaleness()
@@ -366,6 +409,11 @@ void MainWindow::restoreSettings()
     std::error_code ec;
     if (!modFolder.isEmpty() && ws.ModFolder.empty() && std::filesystem::is_directory(local8(modFolder), ec))
         ws.ModFolder = local8(modFolder);
+    // Check Mod starts at the mod exported last, in this run or an earlier one.
+    const QString lastMod = settings.value(QStringLiteral("export/lastMod")).toString();
+    if (!lastMod.isEmpty() && ws.LastExportedMod.empty() && std::filesystem::is_directory(local8(lastMod), ec))
+        ws.LastExportedMod = local8(lastMod);
+    showModFolder();
 }
 
 void MainWindow::saveSettings()
@@ -375,6 +423,8 @@ void MainWindow::saveSettings()
     settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
     if (!ws.ModFolder.empty())
         settings.setValue(QStringLiteral("export/modFolder"), fromLocal8(ws.ModFolder));
+    if (!ws.LastExportedMod.empty())
+        settings.setValue(QStringLiteral("export/lastMod"), fromLocal8(ws.LastExportedMod));
 }
 
 void MainWindow::OpenFileForTab(int tab)
@@ -465,6 +515,7 @@ void MainWindow::OpenHelpWindow()
     helpWindow = new HelpWindow(this);
     helpWindow->openTab(ui->tabWidget->currentIndex());
     helpWindow->show();
+    keepOnScreen(helpWindow);
 }
 
 void MainWindow::DiscordButton()
@@ -659,6 +710,8 @@ void MainWindow::ExportToGame_Pressed()
     if (!ws.LastExportedMod.empty()) {
         ws.ModFolder = std::filesystem::path(ws.LastExportedMod).parent_path().string();
         QSettings().setValue(QStringLiteral("export/modFolder"), fromLocal8(ws.ModFolder));
+        QSettings().setValue(QStringLiteral("export/lastMod"), fromLocal8(ws.LastExportedMod));
+        showModFolder();
     }
 }
 

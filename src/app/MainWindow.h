@@ -15,7 +15,9 @@
 #include <opencv2/core.hpp>
 
 class HelpWindow;
+class MapDisplay;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QWidget;
 
@@ -43,6 +45,8 @@ public:
     bool busy() const { return busy_; }
     // The stage a running press has reached, on the busy panel.
     void showStatus(const std::string& stage);
+    // How far it is, beside the stage (-1: no figure).
+    void showPercent(int percent);
     // The figures of a tab's last step under its map; a warning in red.
     void showFigures(vm::Display display, const std::string& text, bool warning);
     // Country Size enabled only with Countries ticked.
@@ -107,6 +111,8 @@ public slots:
     // The Open... button of a tab that takes a map: its loader's file dialog,
     // as a drop would load the file.
     void OpenFileForTab(int tab);
+    // Picks the game's mod folder the export writes into.
+    void BrowseModFolder();
 
     // Puts Src on DisplayWindow in the displays' 2.75 : 1 frame; an invalid
     // map shows the display's blank picture.
@@ -131,8 +137,18 @@ private:
     void run(const std::string& handlerName, const std::function<void()>& handler);
     void setBusy(bool busy, const std::string& handlerName);
     void showStaleness();
+    void noteRiverCrossing(bool ticked);
     void restoreSettings();
     void saveSettings();
+    // The screen, the keys and the Export tab's mod folder (MainWindowScreen.cpp).
+    void fitToScreen();
+    static void keepOnScreen(QWidget* widget);
+    void addKeys();
+    void zoomCurrent(double factor);
+    void followView(MapDisplay* from);
+    void showSliderValues();
+    void addModFolderRow();
+    void showModFolder();
 
     Ui::MainWindow* ui;
     HelpWindow* helpWindow = nullptr;
@@ -146,6 +162,10 @@ private:
     QWidget* busyPanel_ = nullptr;
     QLabel* busyText_ = nullptr;
     QString busyStep_;
+    QString busyStage_;
+    int busyPercent_ = -1;
+    void showBusyText();
     std::array<QLabel*, 12> staleBanners_{};
     std::map<int, cv::Mat> backgrounds_; // blank pictures by number, read once
+    QLineEdit* modFolderPath_ = nullptr;
 };

@@ -121,6 +121,7 @@ void MapDisplay::wheelEvent(QWheelEvent* event)
     const QPointF at = event->posF();
 #endif
     zoomAt(at, std::pow(1.25, steps));
+    emit viewChanged();
     event->accept();
 }
 
@@ -144,6 +145,7 @@ void MapDisplay::mouseMoveEvent(QMouseEvent* event)
         centre_ -= QPointF(delta) / zoom_;
         clampCentre();
         update();
+        emit viewChanged();
         event->accept();
         return;
     }
@@ -164,5 +166,21 @@ void MapDisplay::mouseReleaseEvent(QMouseEvent* event)
 void MapDisplay::mouseDoubleClickEvent(QMouseEvent* event)
 {
     resetZoom();
+    emit viewChanged();
     event->accept();
+}
+
+void MapDisplay::setView(double zoom, QPointF centre)
+{
+    if (image_.isNull())
+        return;
+    if (zoom <= fitScale() * 1.0001) {
+        if (zoom_ > 0)
+            resetZoom();
+        return;
+    }
+    zoom_ = std::min(zoom, kMaxZoom);
+    centre_ = centre;
+    clampCentre();
+    update();
 }

@@ -25,6 +25,14 @@ public:
     // Zooms by factor around a point of the label (wheel steps call it).
     void zoomAt(QPointF at, double factor);
     void resetZoom();
+    // The part of the map shown, to keep other displays in step.
+    QPointF centre() const { return centre_; }
+    // Shows the same part of the map as another display (no viewChanged).
+    void setView(double zoom, QPointF centre);
+
+signals:
+    // The user zoomed, panned or went back to the whole map.
+    void viewChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

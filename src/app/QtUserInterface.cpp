@@ -1,5 +1,6 @@
 #include "app/QtUserInterface.h"
 
+#include "app/DisplayColours.h"
 #include "app/MainWindow.h"
 #include "app/MapDisplay.h"
 #include "core/DisplayFrame.h"
@@ -163,21 +164,35 @@ std::string QtUserInterface::folder(const std::string& caption, const std::strin
 
 void QtUserInterface::showProgress(vm::ProgressBar bar)
 {
-    laterOnWindowThread(&window_, [this, bar] { window_.progressBar(bar)->show(); });
+    laterOnWindowThread(&window_, [this, bar] {
+        window_.progressBar(bar)->show();
+        window_.showPercent(window_.progressBar(bar)->value());
+    });
 }
 
 void QtUserInterface::setProgress(vm::ProgressBar bar, int value)
 {
-    laterOnWindowThread(&window_, [this, bar, value] { window_.progressBar(bar)->setValue(value); });
+    if (shown_[static_cast<std::size_t>(bar)].exchange(value) == value)
+        return;
+    laterOnWindowThread(&window_, [this, bar, value] {
+        QProgressBar* progress = window_.progressBar(bar);
+        progress->setValue(value);
+        if (progress->isVisible())
+            window_.showPercent(value);
+    });
 }
 
 void QtUserInterface::hideProgress(vm::ProgressBar bar)
 {
-    laterOnWindowThread(&window_, [this, bar] { window_.progressBar(bar)->hide(); });
+    laterOnWindowThread(&window_, [this, bar] {
+        window_.progressBar(bar)->hide();
+        window_.showPercent(-1);
+    });
 }
 
-void QtUserInterface::showMap(const cv::Mat& map, vm::Display display, bool valid)
+void QtUserInterface::showMap(const cv::Mat& given, vm::Display display, bool valid)
 {
+    const cv::Mat map = display == vm::Display::TerrainMap && valid ? app::TerrainMapAsShown(given) : given;
     QLabel* label = window_.displayLabel(display);
     if (QThread::currentThread() == window_.thread() || !valid || map.empty() || label == nullptr) {
         const cv::Mat copy = valid ? map : cv::Mat();

@@ -1,6 +1,9 @@
 #pragma once
 #include "core/UserInterface.h"
 
+#include <array>
+#include <atomic>
+
 class MainWindow;
 
 // The window's side of the user-interface seam: message boxes and file
@@ -29,4 +32,7 @@ public:
 private:
     void report(const std::string& title, const std::string& text);
     MainWindow& window_;
+    // The value each bar shows or is about to: a press that reports the same
+    // value many times (one per river) queues one repaint, not thousands.
+    std::array<std::atomic<int>, 5> shown_{{-1, -1, -1, -1, -1}};
 };

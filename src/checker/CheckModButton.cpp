@@ -18,6 +18,34 @@ std::string CheckModStartFolder(const Workspace& ws)
     return ws.GlobalPath;
 }
 
+std::string NotAModText(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_regular_file(fs::path(folder) / "descriptor.mod", ec))
+        return std::string();
+    for (const char* part : {"map", "common", "history", "localisation", "localization", "gfx", "interface",
+                             "events"})
+        if (fs::is_directory(fs::path(folder) / part, ec))
+            return std::string();
+    // Descriptors beside folders: the launcher's mod folder, holding mods.
+    std::string example;
+    int mods = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (p.extension() == ".mod" && fs::is_directory(p.parent_path() / p.stem(), ec)) {
+            ++mods;
+            if (example.empty() || p.stem().string() < example)
+                example = p.stem().string();
+        }
+    }
+    if (mods > 0)
+        return folder + "\n\nThis is a folder of " + std::to_string(mods) + (mods == 1 ? " mod" : " mods") +
+               ", not a mod: pick one of the mods in it (for example " + example + ").";
+    return folder + "\n\nThis is not a mod: it has no descriptor.mod and none of the folders a mod gives the game "
+                    "(map, common, history, localisation, gfx, interface, events). Pick the mod's own folder.";
+}
+
 void CheckMod_Pressed(Workspace& ws)
 {
     CheckMod_Pressed(ws, CheckModStartFolder(ws));
@@ -29,6 +57,11 @@ void CheckMod_Pressed(Workspace& ws, const std::string& startFolder)
     if (folder.empty())
         return;
     ws.UpdateGlobalPath(folder);
+    const std::string notMod = NotAModText(folder);
+    if (!notMod.empty()) {
+        ws.ui.information("Check Mod", notMod);
+        return;
+    }
 
     // Short checks finish before the bar would be seen; it appears after a second.
     const auto start = std::chrono::steady_clock::now();

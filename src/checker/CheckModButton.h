@@ -17,4 +17,9 @@ void CheckMod_Pressed(Workspace& ws);
 // default) when it exists, else GlobalPath.
 std::string CheckModStartFolder(const Workspace& ws);
 
+// Why folder is not a mod the game could load (empty when it looks like one):
+// neither a descriptor.mod nor any folder the game reads from a mod. A folder
+// of mods (the game's mod folder itself) is named as such.
+std::string NotAModText(const std::string& folder);
+
 } // namespace vm

@@ -114,10 +114,16 @@ cv::Mat ReadColourImage(const std::string& path)
 
 std::string UnreadableImageText(const std::string& firstLine, const std::string& path)
 {
+    // The path alone when nothing is there; else what is wrong with what is.
     std::error_code ec;
-    if (!path.empty() && std::filesystem::exists(path, ec))
-        return firstLine + path + "\nThe file exists but could not be read as an image.";
-    return firstLine + path;
+    if (path.empty() || !std::filesystem::exists(path, ec))
+        return firstLine + path;
+    if (std::filesystem::is_directory(path, ec))
+        return firstLine + path + "\nThat is a folder: pick an image file in it.";
+    const auto bytes = std::filesystem::file_size(path, ec);
+    if (!ec && bytes == 0)
+        return firstLine + path + "\nThe file is empty (0 bytes).";
+    return firstLine + path + "\nIts contents are not an image this program reads (PNG, BMP, JPEG or TIFF).";
 }
 
 bool LoadColourImage(Workspace& ws, const std::string& path, cv::Mat& slot)

@@ -44,7 +44,22 @@ bool createFolder(const std::string& path)
 {
     std::error_code ec;
     fs::create_directories(path, ec);
-    return fs::is_directory(path, ec);
+    std::error_code isDir;
+    if (fs::is_directory(path, isDir))
+        return true;
+    SetLastPathError(ec ? ec.message() : "something that is not a folder is there");
+    return false;
+}
+
+// Why nothing can be written into folder (empty when it can): a folder is
+// made there and taken away again, as the export's first write would.
+std::string writeProblem(const std::string& folder, const std::string& probe)
+{
+    std::error_code ec;
+    if (!fs::create_directory(probe, ec) || ec)
+        return ec ? ec.message() : "the folder could not be written";
+    fs::remove(probe, ec);
+    return std::string();
 }
 
 bool writeDescriptor(const std::string& path, const std::string& name, bool countries)
@@ -100,7 +115,8 @@ std::string findModFolder(Workspace& ws)
     if (!ws.ModFolder.empty()) {
         if (createFolder(ws.ModFolder))
             return ws.ModFolder;
-        ws.ui.information("Export Error", "The mod folder could not be created:\n" + ws.ModFolder);
+        ws.ui.information("Export Error",
+                          "The mod folder could not be created:\n" + ws.ModFolder + "\n" + LastPathError());
         return std::string();
     }
     const std::string folder = DefaultModFolder();
@@ -353,6 +369,15 @@ bool ExportToGame(Workspace& ws)
         return false;
     }
 
+    // An unwritable mod folder is named with the system's reason before
+    // anything is asked or moved.
+    const std::string problem = writeProblem(modFolder, places.staging);
+    if (!problem.empty()) {
+        ws.ui.information("Export Error", "Nothing can be written into the mod folder:\n" + modFolder + "\n" + problem +
+                                              "\nPick another mod folder, or make this one writable.");
+        return false;
+    }
+
     const bool replacing = PathExists(places.mod);
     if (replacing &&
         !ws.ui.question("Mod Already Exists", "A mod of the same name already exists, do you wish to override?"))
@@ -371,7 +396,8 @@ bool ExportToGame(Workspace& ws)
         if (PathExists(places.previous) &&
             (!MovePath(places.previous, places.trash) || !RemovePath(places.trash))) {
             ws.ui.information("Export Error", "The older previous version could not be removed:\n" +
-                                                  (PathExists(places.previous) ? places.previous : places.trash));
+                                                  (PathExists(places.previous) ? places.previous : places.trash) +
+                                                  "\n" + LastPathError());
             return false;
         }
     }
@@ -404,9 +430,12 @@ bool ExportToGame(Workspace& ws)
     const std::vector<check::Finding> findings = check::CheckMod(places.staging, options);
 
     for (const SwapStep& step : SwapPlan(places, keepPrevious)) {
+        SetLastPathError(std::string());
         if (!step.run()) {
-            std::string text = "The new mod could not be put in place: " + step.what +
-                               " failed. Is a file of the mod open in another program?";
+            const std::string reason = LastPathError();
+            std::string text = "The new mod could not be put in place: " + step.what + " failed" +
+                               (reason.empty() ? std::string() : " (" + reason + ")") +
+                               ". Is a file of the mod open in another program?";
             const std::vector<std::string> tidied = RepairLeftovers(places);
             if (PathExists(places.mod))
                 text += "\n" + places.mod + " is the whole mod as it was or the whole new one.";

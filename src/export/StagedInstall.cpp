@@ -69,6 +69,20 @@ bool PathExists(const std::string& path)
     return fs::exists(fs::symlink_status(path, ec));
 }
 
+namespace {
+thread_local std::string lastPathError;
+} // namespace
+
+std::string LastPathError()
+{
+    return lastPathError;
+}
+
+void SetLastPathError(const std::string& reason)
+{
+    lastPathError = reason;
+}
+
 bool RemovePath(const std::string& path)
 {
     std::error_code ec;
@@ -79,15 +93,22 @@ bool RemovePath(const std::string& path)
         fs::remove_all(path, ec);
     else
         fs::remove(path, ec);
-    return !PathExists(path);
+    if (!PathExists(path))
+        return true;
+    SetLastPathError(ec ? ec.message() : "something in it could not be removed");
+    return false;
 }
 
 bool MovePath(const std::string& from, const std::string& to)
 {
-    if (PathExists(to))
+    if (PathExists(to)) {
+        SetLastPathError("something is already at " + to);
         return false;
+    }
     std::error_code ec;
     fs::rename(from, to, ec);
+    if (ec)
+        SetLastPathError(ec.message());
     return !ec;
 }
 

@@ -40,6 +40,10 @@ bool RemovePath(const std::string& path);
 // Renames from to the free name to (false, changing nothing, when something
 // is there: a rename onto an empty folder would replace it on POSIX).
 bool MovePath(const std::string& from, const std::string& to);
+// The system's reason the last RemovePath, MovePath or folder creation on this
+// thread failed ("Permission denied"), for the message that names the path.
+std::string LastPathError();
+void SetLastPathError(const std::string& reason);
 
 struct SwapStep {
     std::string what; // for the message when it fails

@@ -84,8 +84,9 @@ void LandMapLoad_Pressed(Workspace& ws, const std::string& DragPath)
     if (!path.empty() && LoadColourImage(ws, path, loaded) && CheckLandSides(ws, loaded)) {
         ws.LandMapValid = false;
         ws.LandMap = loaded;
-        WarnResolutionOnce(ws, ws.LandMap);
+        // What stops the game comes before what only looks different.
         WarnAboveGameAreaLimit(ws, ws.LandMap);
+        WarnResolutionOnce(ws, ws.LandMap);
         const std::string shortfall = MemoryShortfallText(ws.LandMap.cols, ws.LandMap.rows, MachineMemoryBytes());
         if (!shortfall.empty())
             ws.ui.information("Memory Warning", shortfall);

@@ -186,8 +186,13 @@ void ProvinceExpand(cv::Mat& Src, const cv::Mat& Mask, ProvList& Province, bool 
 }
 
 int GenerateProvinces(Workspace& ws, cv::Mat& Src, const cv::Mat& ProvScaler, cv::Vec3b Mask, int minBrightness,
-                      int maxBrightness, int minSize, int maxSize, ProvList& ProvinceList)
+                      int maxBrightness, int minSize, int maxSize, ProvList& ProvinceList,
+                      const std::function<void(int)>& progress)
 {
+    auto reached = [&progress](int percent) {
+        if (progress)
+            progress(percent);
+    };
     RandomSource& random = ws.random;
     const int rows = Src.rows;
     const int cols = Src.cols;
@@ -205,6 +210,7 @@ int GenerateProvinces(Workspace& ws, cv::Mat& Src, const cv::Mat& ProvScaler, cv
             addSeed(Src, freeMask, ProvScaler, x, y, minSize, maxSize, ProvinceList, taken, random);
     }
 
+    reached(15);
     // Sweep seeding of whatever no disc covers.
     for (int y = 0; y < rows; ++y) {
         const uchar* row = freeMask.ptr<uchar>(y);
@@ -213,8 +219,10 @@ int GenerateProvinces(Workspace& ws, cv::Mat& Src, const cv::Mat& ProvScaler, cv
                 addSeed(Src, freeMask, ProvScaler, x, y, minSize, maxSize, ProvinceList, taken, random);
     }
 
+    reached(25);
     // Growth with barriers.
     ProvinceExpand(Src, typeMask, ProvinceList, true, ws.ExpandMask, random);
+    reached(65);
 
     // Pruning: provinces that grew too little give their area back. Which
     // records go depends only on each record, so one stable pass removes the
@@ -264,8 +272,10 @@ int GenerateProvinces(Workspace& ws, cv::Mat& Src, const cv::Mat& ProvScaler, cv
         }
     }
 
+    reached(75);
     // Growth without barriers into the holes.
     ProvinceExpand(Src, typeMask, holes, false, ws.ExpandMask, random);
+    reached(90);
 
     // Leftover areas become provinces of their own.
     for (int y = 0; y < rows; ++y) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The province generator: seeding, growth, pruning and leftover areas of one
 // province type, and the growth step on its own.
 #include "core/Random.h"
@@ -19,10 +20,11 @@ int PruneMinimum(int radius);
 // ProvinceList: seeding, growth with barriers (ws.ExpandMask), pruning,
 // growth without barriers, leftover areas, terrain and urban marks from
 // ws.TerrainInput. Draws from ws.random. Always returns 0; throws
-// ColourBandExhausted when the type's colour band runs out.
+// ColourBandExhausted when the type's colour band runs out. progress, when
+// given, hears how far it is (0..100) after each stage.
 int GenerateProvinces(Workspace& ws, cv::Mat& Src, const cv::Mat& ProvScaler, cv::Vec3b Mask,
                       int minBrightness, int maxBrightness, int minSize, int maxSize,
-                      ProvList& ProvinceList);
+                      ProvList& ProvinceList, const std::function<void(int)>& progress = {});
 
 // Grows the records' areas in Src, one pixel per frontier entry per pass in a
 // random open direction, into black pixels that are 255 in Mask. In boundary

@@ -118,16 +118,25 @@ bool growProvinces(Workspace& ws, const Sizes& sizes, cv::Mat& distance3, const 
     if (shoreDistance)
         shore = std::thread(*shoreDistance);
     const char* stage = "Land";
+    // The bar moves through each type's share of the work: land 10-40, the
+    // shore distance 40-60, sea 60-95, lakes 95-100.
+    auto share = [&ws](int from, int to) {
+        return [&ws, from, to](int percent) {
+            ws.ui.setProgress(ProgressBar::ProvMap, from + (to - from) * percent / 100);
+        };
+    };
     try {
         try {
+            ws.ui.status("Seeding and growing the land provinces");
             GenerateProvinces(ws, ws.ProvinceMap, ws.ProvSizeMap, colour::Land, 500, 765, sizes.v[0][0],
-                              sizes.v[0][1], ws.LandProvinces);
+                              sizes.v[0][1], ws.LandProvinces, share(10, 40));
         } catch (...) {
             if (shore.joinable())
                 shore.join();
             throw;
         }
         ws.ui.setProgress(ProgressBar::ProvMap, 40);
+        ws.ui.status("Measuring the distance from the shore");
         if (shore.joinable())
             shore.join();
         if (shoreFailed)
@@ -135,13 +144,15 @@ bool growProvinces(Workspace& ws, const Sizes& sizes, cv::Mat& distance3, const 
         ws.ui.setProgress(ProgressBar::ProvMap, 60);
 
         stage = "Sea";
+        ws.ui.status("Seeding and growing the sea provinces");
         GenerateProvinces(ws, ws.ProvinceMap, distance3, colour::Sea, 1, 100, sizes.v[1][0], sizes.v[1][1],
-                          ws.SeaProvinces);
-        ws.ui.setProgress(ProgressBar::ProvMap, 100);
+                          ws.SeaProvinces, share(60, 95));
+        ws.ui.setProgress(ProgressBar::ProvMap, 95);
 
         stage = "Lake";
+        ws.ui.status("Seeding and growing the lake provinces");
         GenerateProvinces(ws, ws.ProvinceMap, distance3, colour::Lake, 100, 150, sizes.v[2][0], sizes.v[2][1],
-                          ws.LakeProvinces);
+                          ws.LakeProvinces, share(95, 100));
     } catch (const ColourBandExhausted&) {
         ws.ui.hideProgress(ProgressBar::ProvMap);
         reportExhausted(ws, stage);
@@ -203,6 +214,8 @@ void GenerateProvinces_Pressed(Workspace& ws)
     ws.LandProvinces.clear();
     ws.SeaProvinces.clear();
     ws.LakeProvinces.clear();
+    if (fit)
+        ws.ui.status("Fitting the land map to the game");
     if (fit && FitLandMap(ws.LandMap).changed())
         ws.ui.showMap(ws.LandMap, Display::LandInput, ws.LandMapValid);
     buildExpandMask(ws);
@@ -238,6 +251,7 @@ void GenerateProvinces_Pressed(Workspace& ws)
         ws.ui.setProgress(ProgressBar::ProvMap, 10);
         if (!growProvinces(ws, sizes, distance3, attempt == 0 ? &shoreTask : nullptr, shoreFailed))
             return;
+        ws.ui.status("Finding coasts and mending corners where four provinces meet");
         if (!fit)
             CoastDetect(ws);
         while (FixXCrossings(ws.ProvinceMap, ws.random) != 0) {
@@ -248,6 +262,7 @@ void GenerateProvinces_Pressed(Workspace& ws)
             }
         }
         RemoveVanishedProvinces(ws);
+        ws.ui.status(fit ? "Joining fragments and counting against the game's limits" : "Counting the borders");
         counts = fit ? FitProvincesForGame(ws) : CountProvinces(ws);
         if (!fit || !overLimits(counts) || attempt == 2 || sizes.largest() >= 500)
             break;

@@ -1252,6 +1252,44 @@ TEST(CheckModButton, StartsInTheModFolder)
     }
 }
 
+// A folder that is not a mod is named as such instead of being checked.
+TEST(CheckModButton, SaysWhenAFolderIsNotAMod)
+{
+    ScratchDir dir;
+    const std::string mod = WriteMod(MakeBrickMod(), dir.file(""));
+    const std::string mods = fs::path(mod).parent_path().string();
+    const std::string name = fs::path(mod).filename().string();
+    fs::create_directories(dir.file("empty"));
+    fs::create_directories(dir.file("pictures/more"));
+    struct Case {
+        std::string folder;
+        std::string says; // empty: checked as a mod
+    };
+    const Case cases[] = {
+        {mod, ""},
+        {mods, "This is a folder of 1 mod, not a mod: pick one of the mods in it (for example " + name + ")."},
+        {dir.file("empty"), "This is not a mod: it has no descriptor.mod"},
+        {dir.file("pictures"), "This is not a mod: it has no descriptor.mod"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        FakeUserInterface ui;
+        Workspace ws(ui);
+        ui.paths.push_back(c.folder);
+        CheckMod_Pressed(ws, "/games/mod/");
+        if (c.says.empty()) {
+            EXPECT_EQ(ui.reports.size(), 1u);
+            EXPECT_TRUE(ui.messages.empty());
+            continue;
+        }
+        EXPECT_TRUE(ui.reports.empty());
+        EXPECT_TRUE(ui.shown.empty());
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].title, "Check Mod");
+        EXPECT_EQ(ui.messages[0].text.rfind(c.folder + "\n\n" + c.says, 0), 0u) << ui.messages[0].text;
+    }
+}
+
 TEST(RunnerCheck, PrintsFindingsAndExitsByTheirLevel)
 {
     ScratchDir dir;

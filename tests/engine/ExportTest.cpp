@@ -680,7 +680,10 @@ TEST_F(ExportTest, MissingModFolder)
     ui.messages.clear();
     EXPECT_FALSE(ExportToGame(ws));
     EXPECT_EQ(ui.titles(), std::vector<std::string>{"Export Error"});
-    EXPECT_EQ(ui.messages[0].text, "The mod folder could not be created:\n" + dir.file("file/mod"));
+    // The path, then the system's reason.
+    const std::string created = "The mod folder could not be created:\n" + dir.file("file/mod") + "\n";
+    EXPECT_EQ(ui.messages[0].text.rfind(created, 0), 0u) << ui.messages[0].text;
+    EXPECT_GT(ui.messages[0].text.size(), created.size());
 
     // The platform's default missing: the user picks a folder, or cancels.
     ws.ModFolder.clear();

@@ -171,16 +171,24 @@ TEST_F(LandMapLoad, FileThatIsThereButNoImageSaysSoWithoutLibraryLines)
     std::ofstream(garbage, std::ios::binary) << "BM this is not a bitmap";
     const std::string folder = dir.file("folder.png");
     std::filesystem::create_directories(folder);
+    const std::string empty = dir.file("empty.png");
+    std::ofstream(empty, std::ios::binary).close();
 
-    for (const std::string& path : {truncated, garbage, folder}) {
+    const std::string notAnImage = "\nIts contents are not an image this program reads (PNG, BMP, JPEG or TIFF).";
+    const std::pair<std::string, std::string> cases[] = {
+        {truncated, notAnImage},
+        {garbage, notAnImage},
+        {folder, "\nThat is a folder: pick an image file in it."},
+        {empty, "\nThe file is empty (0 bytes)."},
+    };
+    for (const auto& [path, reason] : cases) {
         ui.messages.clear();
         testing::internal::CaptureStderr();
         LandMapLoad_Pressed(ws, path);
         const std::string libraryLines = testing::internal::GetCapturedStderr();
         ASSERT_EQ(ui.messages.size(), 1u) << path;
         EXPECT_EQ(ui.messages[0].title, "Loading Error");
-        EXPECT_EQ(ui.messages[0].text,
-                  "No bitmap file could be found at:\n" + path + "\nThe file exists but could not be read as an image.");
+        EXPECT_EQ(ui.messages[0].text, "No bitmap file could be found at:\n" + path + reason);
         EXPECT_EQ(libraryLines, "") << path;
         EXPECT_FALSE(ws.LandMapValid);
     }

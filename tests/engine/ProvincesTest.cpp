@@ -813,7 +813,8 @@ TEST_F(LoadProvinces, DialogsAndFaults)
     LoadProvinces_Pressed(ws, csv, csv);
     EXPECT_EQ(ui.messages.back().title, "Loading Error");
     EXPECT_EQ(ui.messages.back().text,
-              "No bitmap file could be found at:\n" + csv + "\nThe file exists but could not be read as an image.");
+              "No bitmap file could be found at:\n" + csv +
+                  "\nIts contents are not an image this program reads (PNG, BMP, JPEG or TIFF).");
     EXPECT_FALSE(ws.ProvinceMapValid);
     EXPECT_TRUE(ws.LandProvinces.empty());
 

@@ -2,12 +2,15 @@
 #include "core/HandlerGuard.h"
 
 #include "app/HelpWindow.h"
+#include "app/MapDisplay.h"
 #include "support/ScratchDir.h"
 
 #include <QSettings>
 #include "core/Controls.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QScrollArea>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -66,19 +69,17 @@ void drop(MainWindow& w, int tab, const QList<QUrl>& urls)
     QCoreApplication::sendEvent(&w, &event);
 }
 
-TEST(MainWindow, StartsAsAFixedWindowOnItsFirstTab)
+TEST(MainWindow, StartsOnItsFirstTab)
 {
     FakeWindow f;
     MainWindow& w = *f.window;
     EXPECT_EQ(w.windowTitle(), "Vellmark v2.2.0.2 by Quillon");
-    EXPECT_EQ(w.minimumSize(), QSize(1421, 682));
-    EXPECT_EQ(w.maximumSize(), QSize(1421, 682));
-    EXPECT_EQ(w.size(), QSize(1421, 682));
     EXPECT_TRUE(w.acceptDrops());
     ASSERT_NE(tabs(w), nullptr);
     EXPECT_EQ(tabs(w)->currentIndex(), 0);
     EXPECT_EQ(tabs(w)->geometry(), QRect(0, 0, 1424, 691));
     EXPECT_EQ(tabs(w)->parentWidget()->objectName(), "centralWidget");
+    EXPECT_EQ(tabs(w)->parentWidget()->size(), QSize(1421, 682));
 
     for (const char* name :
          {"ProgressBarProvMap", "ProgressBarLandMap", "ProgressBarRiver", "ProgressBarTerrainMap", "ProgressBarExport"}) {
@@ -133,6 +134,102 @@ TEST(MainWindow, TwelveTabsInPipelineOrder)
 }
 
 // Country Size acts only with Countries ticked, and says so by being disabled.
+// The form keeps its size; a window on a small screen (1280 x 720, or
+// 1600 x 900 at 125%) is smaller and scrolls to every control.
+TEST(MainWindow, FitsSmallScreensByScrolling)
+{
+    FakeWindow f;
+    MainWindow& w = *f.window;
+    EXPECT_LE(w.minimumWidth(), 1280 - 40);
+    EXPECT_LE(w.minimumHeight(), 720 - 80);
+    for (const QSize size : {QSize(1240, 640), QSize(800, 500)}) {
+        SCOPED_TRACE(size.width());
+        w.resize(size);
+        EXPECT_EQ(w.size(), size);
+        auto* scroll = child<QScrollArea>(w, "FormScrollArea");
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->widget()->objectName(), "centralWidget");
+        EXPECT_EQ(scroll->widget()->size(), QSize(1421, 682));
+        // The farthest control is brought into view.
+        QWidget* help = child<QWidget>(w, "HelpButton01");
+        scroll->ensureWidgetVisible(help);
+        const QPoint atHelp = help->mapTo(scroll->viewport(), QPoint(0, 0));
+        EXPECT_TRUE(scroll->viewport()->rect().contains(QRect(atHelp, help->size()))) << atHelp.x();
+    }
+}
+
+// F1 opens the current tab's help, Ctrl+Shift+O its Open button, and + - 0
+// zoom the current map, the other tabs following.
+TEST(MainWindow, Keys)
+{
+    FakeWindow f;
+    MainWindow& w = *f.window;
+    auto action = [&](const char* name) {
+        QAction* a = w.findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    };
+    EXPECT_EQ(action("ActionHelp")->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(action("ActionOpenForTab")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    EXPECT_EQ(action("ActionZoomIn")->shortcut(), QKeySequence(Qt::Key_Plus));
+    EXPECT_EQ(action("ActionZoomOut")->shortcut(), QKeySequence(Qt::Key_Minus));
+    EXPECT_EQ(action("ActionZoomFit")->shortcut(), QKeySequence(Qt::Key_0));
+
+    tabs(w)->setCurrentIndex(6);
+    action("ActionHelp")->trigger();
+    HelpWindow* help = w.findChildren<HelpWindow*>().back();
+    EXPECT_EQ(help->findChild<QTabWidget*>("tabWidget")->currentIndex(), 6);
+    help->close();
+
+    // The current tab's Open asks for its file.
+    tabs(w)->setCurrentIndex(0);
+    action("ActionOpenForTab")->trigger();
+    ASSERT_FALSE(f.fake.dialogs.empty());
+    EXPECT_EQ(f.fake.dialogs.back().caption, "Open Land Map");
+
+    // Two maps of the same size: zooming one zooms the other the same way.
+    const cv::Mat map(256, 704, CV_8UC3, cv::Scalar(40, 90, 160));
+    auto* land = qobject_cast<MapDisplay*>(w.displayLabel(vm::Display::LandInput));
+    auto* height = qobject_cast<MapDisplay*>(w.displayLabel(vm::Display::HeightMap));
+    ASSERT_NE(land, nullptr);
+    ASSERT_NE(height, nullptr);
+    land->setMap(map);
+    height->setMap(map);
+    action("ActionZoomIn")->trigger();
+    action("ActionZoomIn")->trigger();
+    EXPECT_GT(land->zoom(), 0.0);
+    EXPECT_DOUBLE_EQ(height->zoom(), land->zoom());
+    EXPECT_EQ(height->centre(), land->centre());
+    const double in = land->zoom();
+    action("ActionZoomOut")->trigger();
+    EXPECT_LT(land->zoom(), in);
+    EXPECT_DOUBLE_EQ(height->zoom(), land->zoom());
+    action("ActionZoomFit")->trigger();
+    EXPECT_EQ(land->zoom(), 0.0);
+    EXPECT_EQ(height->zoom(), 0.0);
+}
+
+// The Export to Game tab names the mod folder and lets the modder pick another.
+TEST(MainWindow, ModFolderOnTheExportTab)
+{
+    vm::test::ScratchDir dir;
+    FakeWindow f;
+    MainWindow& w = *f.window;
+    auto* path = child<QLineEdit>(w, "ModFolderPath");
+    ASSERT_NE(path, nullptr);
+    EXPECT_TRUE(path->isReadOnly());
+    EXPECT_FALSE(path->text().isEmpty());
+    f.fake.paths = {dir.file("mods")};
+    press(child<QPushButton>(w, "ButtonModFolderBrowse"));
+    EXPECT_EQ(f.fake.dialogs.back().kind, "folder");
+    EXPECT_EQ(w.workspace().ModFolder, dir.file("mods"));
+    EXPECT_EQ(path->text(), QString::fromStdString(dir.file("mods")));
+    // Cancelled: it stays.
+    press(child<QPushButton>(w, "ButtonModFolderBrowse"));
+    EXPECT_EQ(w.workspace().ModFolder, dir.file("mods"));
+    QSettings().clear();
+}
+
 TEST(MainWindow, CountrySizeFollowsCountries)
 {
     FakeWindow f;
@@ -155,7 +252,18 @@ TEST(MainWindow, EveryControlOfTheTable)
         SCOPED_TRACE(c.name);
         QWidget* widget = w.findChild<QWidget*>(c.name);
         ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(), QRect(c.geometry.x, c.geometry.y, c.geometry.width, c.geometry.height));
+        // A slider shares its room with its value, at its right end.
+        const QRect room(c.geometry.x, c.geometry.y, c.geometry.width, c.geometry.height);
+        if (c.kind == vm::ControlKind::Slider) {
+            auto* value = w.findChild<QLabel*>(QString::fromLatin1(c.name) + "Value");
+            ASSERT_NE(value, nullptr);
+            EXPECT_EQ(widget->geometry().left(), room.left());
+            EXPECT_TRUE(room.contains(value->geometry())) << value->geometry().x();
+            EXPECT_LT(widget->geometry().right(), value->geometry().left());
+            EXPECT_EQ(value->text(), QString::number(c.start));
+        } else {
+            EXPECT_EQ(widget->geometry(), room);
+        }
         EXPECT_EQ(widget->isEnabled(), c.enabled);
 
         auto* group = qobject_cast<QGroupBox*>(widget->parentWidget());
