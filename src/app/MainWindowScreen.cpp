@@ -177,7 +177,7 @@ void MainWindow::addModFolderRow()
     auto* browse = new QPushButton(QStringLiteral("Browse..."), group);
     browse->setObjectName(QStringLiteral("ButtonModFolderBrowse"));
     browse->setGeometry(600, 55, 89, 22);
-    connect(browse, &QPushButton::released, this, &MainWindow::BrowseModFolder);
+    connect(browse, SIGNAL(released()), this, SLOT(BrowseModFolder()));
     showModFolder();
 }
 

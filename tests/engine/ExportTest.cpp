@@ -515,7 +515,8 @@ TEST_F(ExportTest, ModThatBreaksTheRulesIsNoSuccess)
     EXPECT_NE(ui.messages.back().text.find("colormap"), std::string::npos) << ui.messages.back().text;
 }
 
-// A game mod folder the user may not write into: nothing is called a success.
+// A game mod folder the user may not write into: nothing is called a success,
+// and the message names the folder with the system's reason.
 // Root writes anywhere, so as root the export runs in a child that has given up
 // its rights.
 TEST_F(ExportTest, ReadOnlyModFolder)
@@ -523,8 +524,12 @@ TEST_F(ExportTest, ReadOnlyModFolder)
     ws.ExportResolutionWarned = true;
     fs::permissions(dir.file("mod"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    // Named with the system's reason before anything is asked or written.
+    const std::string said = "Nothing can be written into the mod folder:\n" + dir.file("mod") +
+                             "\nPermission denied\nPick another mod folder, or make this one writable.";
     auto exportRefused = [&] {
-        return !ExportToGame(ws) && ui.titles() == std::vector<std::string>{"Export Error"};
+        return !ExportToGame(ws) && ui.titles() == std::vector<std::string>{"Export Error"} &&
+               ui.messages.back().text == said && ui.questions.empty();
     };
     bool refused = false;
     if (geteuid() != 0) {

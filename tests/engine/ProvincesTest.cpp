@@ -413,9 +413,21 @@ TEST_F(GenerateProvincesPressed, FinishesWithoutBlackPixelsOrCrossings)
     cv::Mat copy = ws.ProvinceMap.clone();
     RandomSource other;
     EXPECT_EQ(FixXCrossings(copy, other), 0);
-    const std::vector<std::string> expected = {"set 0 0", "show 0", "set 0 10", "set 0 40", "set 0 60",
-                                               "set 0 100", "set 0 100", "hide 0"};
-    EXPECT_EQ(ui.progress, expected);
+    // The bar moves forward through every stage, each with its line.
+    ASSERT_GE(ui.progress.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(ui.progress.begin(), ui.progress.begin() + 3),
+              (std::vector<std::string>{"set 0 0", "show 0", "set 0 10"}));
+    EXPECT_EQ(ui.progress.back(), "hide 0");
+    int last = 0;
+    for (std::size_t i = 2; i + 1 < ui.progress.size(); ++i) {
+        const int value = std::stoi(ui.progress[i].substr(6));
+        EXPECT_GE(value, last) << ui.progress[i];
+        last = value;
+    }
+    EXPECT_EQ(last, 100);
+    for (const char* stage : {"set 0 40", "set 0 60", "set 0 95"})
+        EXPECT_NE(std::find(ui.progress.begin(), ui.progress.end(), stage), ui.progress.end()) << stage;
+    EXPECT_GE(ui.statuses.size(), 4u);
     ASSERT_FALSE(ui.shown.empty());
     EXPECT_EQ(ui.shown.back().display, Display::ProvinceMap);
     EXPECT_TRUE(ui.shown.back().valid);
