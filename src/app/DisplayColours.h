@@ -9,7 +9,7 @@ namespace app {
 
 // Urban on the terrain map: the game's urban and desert speckle yellows differ
 // by a few steps of red.
-inline const cv::Vec3b kUrbanShown{150, 40, 200}; // blue, green, red: purple
+inline const cv::Vec3b kUrbanShown{255, 230, 0}; // blue, green, red: cyan
 
 // The terrain map as the display shows it: a copy with urban in kUrbanShown.
 inline cv::Mat TerrainMapAsShown(const cv::Mat& map)

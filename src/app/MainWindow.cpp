@@ -151,7 +151,8 @@ MainWindow::MainWindow(QWidget* parent, vm::UserInterface* userInterface)
     for (int tab = 0; tab < 11; ++tab) {
         auto* banner = new QLabel(ui->pages[static_cast<std::size_t>(tab)]);
         banner->setObjectName(QStringLiteral("StaleBanner%1").arg(tab));
-        banner->setGeometry(980, 10, 425, 40);
+        // Near the left, where a window narrower than the form still shows it.
+        banner->setGeometry(300, 10, 620, 40);
         banner->setWordWrap(true);
         banner->setAutoFillBackground(true);
         banner->setStyleSheet(QStringLiteral("background: #fff3cd; color: #8a1c1c; border: 1px solid #8a1c1c;"));

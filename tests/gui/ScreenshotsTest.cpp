@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -42,6 +44,9 @@ TEST(Screenshots, EveryTabBeforeAndAfterItsStep)
     closer.setInterval(100);
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
+            // The whole screen too: where the box is, and whether it fits.
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                screen->grabWindow(0).save(QString::fromLatin1(folder) + QStringLiteral("/screen_message%1.png").arg(boxes));
             modal->grab().save(QString::fromLatin1(folder) + QStringLiteral("/message%1.png").arg(boxes++));
             modal->close();
         }
@@ -78,6 +83,8 @@ TEST(Screenshots, EveryTabBeforeAndAfterItsStep)
         steps[tab]();
         QApplication::processEvents();
         ASSERT_TRUE(window.grab().save(QString::fromStdString(name + "_after.png")));
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(QString::fromStdString(name + "_screen.png"));
     }
     // Regenerated provinces: the tabs made from them say they are stale.
     press(window, "ButtonGenerateProvinces");
