@@ -106,7 +106,7 @@ void Readout::setLabels(vm::inspect::StateLabels labels)
 
 bool Readout::refresh()
 {
-    // A press may be changing the maps: keep the lookup, which owns its copy.
+    // A press may be changing the maps: describe() asks none then.
     if (window_.busy())
         return false;
     const vm::Workspace& ws = window_.workspace();
@@ -138,7 +138,7 @@ vm::inspect::PixelFacts Readout::describe(const Page& page, QPoint pixel)
     const QRgb colour = page.display->mapColour(pixel);
     const cv::Vec3b bgr(static_cast<uchar>(qBlue(colour)), static_cast<uchar>(qGreen(colour)),
                         static_cast<uchar>(qRed(colour)));
-    return vm::inspect::DescribePixel(lookup_, cv::Size(size.width(), size.height()), pixel.x(), pixel.y(), bgr);
+    return vm::inspect::DescribePixel(window_.busy() ? none_ : lookup_, cv::Size(size.width(), size.height()), pixel.x(), pixel.y(), bgr);
 }
 
 void Readout::hover(Page& page, QPoint pixel)

@@ -3,8 +3,10 @@
 // the display while the cursor is over the map, and a panel that a click
 // pins on the page with the province's and state's details (its close
 // button or Esc hides it). The lookup behind both is built on the window's
-// thread only when the province or state map has changed and no press runs;
-// a mouse move costs a constant-time lookup.
+// thread only when the province or state map has changed, and asked only
+// while no press runs (it reads the workspace's province map); during a press
+// the line tells the position and colour alone. A mouse move costs a
+// constant-time lookup.
 #include "inspect/PixelReadout.h"
 
 #include <QObject>
@@ -56,6 +58,7 @@ private:
     std::vector<Page> pages_;
     QShortcut* escape_ = nullptr;
     vm::inspect::MapLookup lookup_;
+    const vm::inspect::MapLookup none_; // asked while a press runs
     vm::inspect::StateLabels labels_;
     // What the lookup was built from: the versions of the province and state
     // maps, the province map's buffer, the flags and the list sizes.

@@ -2,7 +2,6 @@
 
 #include "provinces/Definitions.h"
 
-#include <cstring>
 
 namespace vm::inspect {
 
@@ -78,13 +77,13 @@ MapLookup::MapLookup(const Workspace& ws, StateLabels labels) : labels_(std::mov
         }
     }
 
-    // Copy the map row by row and count each province's pixels run by run;
-    // the colour table is asked only where the colour changes.
-    map_.create(source.size(), CV_8UC3);
+    // Each province's pixels, run by run: the colour table is asked only
+    // where the colour changes.
+    map_ = &source;
+    size_ = source.size();
     const int cols = source.cols;
     for (int y = 0; y < source.rows; ++y) {
         const cv::Vec3b* row = source.ptr<cv::Vec3b>(y);
-        std::memcpy(map_.ptr(y), row, static_cast<std::size_t>(cols) * 3);
         std::uint32_t lastKey = 0xFFFFFFFFu;
         int last = -1;
         int x = 0;
@@ -108,9 +107,10 @@ MapLookup::MapLookup(const Workspace& ws, StateLabels labels) : labels_(std::mov
 
 int MapLookup::provinceAt(int x, int y) const
 {
-    if (x < 0 || y < 0 || x >= map_.cols || y >= map_.rows)
+    if (map_ == nullptr || map_->size() != size_ || map_->type() != CV_8UC3 || x < 0 || y < 0 || x >= size_.width ||
+        y >= size_.height)
         return -1;
-    const auto it = index_.find(colourKey(map_.at<cv::Vec3b>(y, x)));
+    const auto it = index_.find(colourKey(map_->at<cv::Vec3b>(y, x)));
     return it == index_.end() ? -1 : it->second;
 }
 

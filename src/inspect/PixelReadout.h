@@ -2,9 +2,8 @@
 // What lies under one pixel of the maps: the province (its id as the export
 // numbers it, type, terrain, coastal flag, size and colour), its state and
 // the state's owner. A MapLookup is built once per province and state map
-// and owns copies of what it reads, so describing a pixel is a constant-time
-// lookup that never touches the workspace: cheap enough for every mouse move,
-// and safe while a press changes the maps.
+// (one pass over the map for the sizes); describing a pixel is then a
+// constant-time lookup, cheap enough for every mouse move.
 #include "core/Workspace.h"
 
 #include <opencv2/core.hpp>
@@ -63,13 +62,17 @@ class MapLookup {
 public:
     MapLookup() = default;
     // From the workspace's province map and lists when the province map is
-    // valid, and its state list when the states are valid.
+    // valid, and its state list when the states are valid. It reads the
+    // workspace's province map where it is rather than copying it (a copy at
+    // the working size costs more than the rest of the build, and the memory
+    // of a whole map): ask it only while nothing changes that map, build it
+    // again once the map has changed, and keep the workspace alive meanwhile.
     explicit MapLookup(const Workspace& ws, StateLabels labels = {});
 
     void setLabels(StateLabels labels) { labels_ = std::move(labels); }
 
     // The province map's size; empty without one.
-    cv::Size size() const { return map_.size(); }
+    cv::Size size() const { return size_; }
     // The province (index into provinces()) at a pixel; -1 outside the map
     // or on a colour of no province.
     int provinceAt(int x, int y) const;
@@ -78,7 +81,8 @@ public:
     std::optional<StateFacts> state(int index) const;
 
 private:
-    cv::Mat map_;                                  // the province map, copied
+    const cv::Mat* map_ = nullptr;                 // the workspace's province map
+    cv::Size size_;                                // its size when built
     std::unordered_map<std::uint32_t, int> index_; // colour to province index
     std::vector<ProvinceFacts> provinces_;         // index = id - 1
     std::vector<int> stateSizes_;                  // provinces of each state

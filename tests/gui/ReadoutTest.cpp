@@ -156,6 +156,17 @@ TEST(Readout, AClickPinsDetailsUntilClosed)
     // A click on a bar pins nothing.
     QTest::mouseClick(r.display, Qt::LeftButton, Qt::NoModifier, QPoint(100, 256));
     EXPECT_TRUE(r.panel->isHidden());
+
+    // After a press that changed the province map in place, a click reads
+    // the new map and its sizes.
+    vm::Workspace& ws = w.workspace();
+    w.pipeline().run("GenerateProvinces_Pressed", [&] {
+        ws.ProvinceMap(cv::Rect(0, 0, 20, 20)).setTo(cv::Scalar(kSea[0], kSea[1], kSea[2]));
+        w.DisplayImage(ws.ProvinceMap, r.display, true);
+    });
+    QTest::mouseClick(r.display, Qt::LeftButton, Qt::NoModifier, fitted(0, 0));
+    EXPECT_EQ(text(r.details), "At x 0, y 0\n\nProvince 2\nType: sea\nTerrain: ocean\nCoastal: yes\n"
+                               "Size: 24400 pixels\nColour: 0, 0, 200");
 }
 
 // Zoomed in, the line tells the pixel under the cursor in the zoomed view;
