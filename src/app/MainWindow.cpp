@@ -6,6 +6,7 @@
 #include "colourmap/ColourMap.h"
 #include "core/DisplayFrame.h"
 #include "app/MapDisplay.h"
+#include "app/Readout.h"
 #include "core/HandlerGuard.h"
 #include "core/Handlers.h"
 #include "pipeline/DropRouting.h"
@@ -250,6 +251,7 @@ MainWindow::MainWindow(QWidget* parent, vm::UserInterface* userInterface)
                 {terrain::T11, "Mountain, middle"}, {terrain::T16, "Mountain, high"}, {terrain::T3, "Desert"},
                 {terrain::T7, "Desert speckles"}, {terrain::T12, "Desert boundary"}, {app::kUrbanShown, "Urban"},
                 {terrain::T15, "Ocean"}});
+    readout_ = new app::Readout(*this, ui->pages);
     addKeys();
     showSliderValues();
     addModFolderRow();

@@ -16,6 +16,9 @@
 
 class HelpWindow;
 class MapDisplay;
+namespace app {
+class Readout;
+}
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -51,6 +54,8 @@ public:
     void showFigures(vm::Display display, const std::string& text, bool warning);
     // Country Size enabled only with Countries ticked.
     void followCountries();
+    // The status line and pinned details of what is under the cursor.
+    app::Readout& readout() { return *readout_; }
     // Called on the window's thread each time a press has finished (tests).
     std::function<void(const std::string& handler)> afterPress;
 
@@ -152,6 +157,7 @@ private:
 
     Ui::MainWindow* ui;
     HelpWindow* helpWindow = nullptr;
+    app::Readout* readout_ = nullptr;
     QtUserInterface qtUi;
     vm::Workspace ws;
     vm::pipeline::Pipeline pipeline_{ws};

@@ -1,5 +1,8 @@
 #include "app/MapDisplay.h"
 
+#include "core/DisplayFrame.h"
+
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -13,7 +16,18 @@ namespace {
 
 constexpr double kMaxZoom = 8.0; // screen pixels per map pixel
 
+// A label pixel stands for the map point under its middle.
+QPointF centreOf(QPoint p)
+{
+    return QPointF(p.x() + 0.5, p.y() + 0.5);
+}
+
 } // namespace
+
+MapDisplay::MapDisplay(QWidget* parent) : QLabel(parent)
+{
+    setMouseTracking(true);
+}
 
 QImage MapDisplay::ToImage(const cv::Mat& map)
 {
@@ -43,6 +57,36 @@ void MapDisplay::setImage(const QImage& rgb)
     if (image_.isNull() || (zoom_ > 0 && !sameSize))
         resetZoom();
     update();
+    if (hovering_)
+        hoverAt(centreOf(hover_));
+}
+
+bool MapDisplay::mapPixelAt(QPointF at, QPoint& pixel) const
+{
+    if (image_.isNull())
+        return false;
+    if (zoom_ <= 0) {
+        cv::Point p;
+        if (!vm::FramePointToMap(image_.width(), image_.height(), width(), height(), at.x(), at.y(), p))
+            return false;
+        pixel = QPoint(p.x, p.y);
+        return true;
+    }
+    const double x = std::floor(centre_.x() + (at.x() - width() / 2.0) / zoom_);
+    const double y = std::floor(centre_.y() + (at.y() - height() / 2.0) / zoom_);
+    if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height())
+        return false;
+    pixel = QPoint(static_cast<int>(x), static_cast<int>(y));
+    return true;
+}
+
+void MapDisplay::hoverAt(QPointF at)
+{
+    QPoint pixel;
+    if (mapPixelAt(at, pixel))
+        emit hovered(pixel);
+    else
+        emit leftMap();
 }
 
 double MapDisplay::fitScale() const
@@ -122,11 +166,19 @@ void MapDisplay::wheelEvent(QWheelEvent* event)
 #endif
     zoomAt(at, std::pow(1.25, steps));
     emit viewChanged();
+    hovering_ = true;
+    hover_ = QPoint(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
+    hoverAt(centreOf(hover_));
     event->accept();
 }
 
 void MapDisplay::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton) {
+        pressed_ = true;
+        moved_ = false;
+        pressAt_ = event->pos();
+    }
     if (zoom_ > 0 && event->button() == Qt::LeftButton) {
         dragging_ = true;
         last_ = event->pos();
@@ -139,6 +191,10 @@ void MapDisplay::mousePressEvent(QMouseEvent* event)
 
 void MapDisplay::mouseMoveEvent(QMouseEvent* event)
 {
+    hovering_ = true;
+    hover_ = event->pos();
+    if (pressed_ && (event->pos() - pressAt_).manhattanLength() >= QApplication::startDragDistance())
+        moved_ = true;
     if (dragging_) {
         const QPoint delta = event->pos() - last_;
         last_ = event->pos();
@@ -146,14 +202,24 @@ void MapDisplay::mouseMoveEvent(QMouseEvent* event)
         clampCentre();
         update();
         emit viewChanged();
+        hoverAt(centreOf(event->pos()));
         event->accept();
         return;
     }
+    hoverAt(centreOf(event->pos()));
     QLabel::mouseMoveEvent(event);
 }
 
 void MapDisplay::mouseReleaseEvent(QMouseEvent* event)
 {
+    const bool click = pressed_ && !moved_ && event->button() == Qt::LeftButton;
+    if (event->button() == Qt::LeftButton)
+        pressed_ = false;
+    if (click) {
+        QPoint pixel;
+        if (mapPixelAt(centreOf(event->pos()), pixel))
+            emit clicked(pixel);
+    }
     if (dragging_) {
         dragging_ = false;
         unsetCursor();
@@ -167,7 +233,15 @@ void MapDisplay::mouseDoubleClickEvent(QMouseEvent* event)
 {
     resetZoom();
     emit viewChanged();
+    hoverAt(centreOf(event->pos()));
     event->accept();
+}
+
+void MapDisplay::leaveEvent(QEvent* event)
+{
+    hovering_ = false;
+    emit leftMap();
+    QLabel::leaveEvent(event);
 }
 
 void MapDisplay::setView(double zoom, QPointF centre)

@@ -9,11 +9,13 @@
 // A map display: shows the map fitted in the displays' frame, and lets the
 // modder zoom with the wheel (down to one screen pixel per map pixel and
 // beyond) and pan by dragging. A double click goes back to the whole map.
+// It tells which map pixel the cursor is over and which one a click (a press
+// and release without dragging) picked.
 class MapDisplay : public QLabel {
     Q_OBJECT
 
 public:
-    explicit MapDisplay(QWidget* parent = nullptr) : QLabel(parent) {}
+    explicit MapDisplay(QWidget* parent = nullptr);
 
     // The full map behind the fitted picture (a copy; empty: nothing to zoom).
     void setMap(const cv::Mat& map);
@@ -34,6 +36,21 @@ signals:
     // The user zoomed, panned or went back to the whole map.
     void viewChanged();
 
+    // The map pixel under a point of the label, in the fitted picture (not
+    // on its bars) or the zoomed view; false where no map pixel is.
+    bool mapPixelAt(QPointF at, QPoint& pixel) const;
+    // The map's size and a pixel's colour as shown (a null size: no map).
+    QSize mapSize() const { return image_.size(); }
+    QRgb mapColour(QPoint pixel) const { return image_.pixel(pixel); }
+
+signals:
+    // The cursor is over this map pixel.
+    void hovered(QPoint pixel);
+    // The cursor has left the map (a bar, outside the label, no map).
+    void leftMap();
+    // A click picked this map pixel.
+    void clicked(QPoint pixel);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -41,14 +58,23 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     double fitScale() const;
     void clampCentre();
+    // Tells the pixel now under the last cursor position (the view or the
+    // map changed under a still cursor).
+    void hoverAt(QPointF at);
 
     QImage image_;      // the map at full size
     double zoom_ = 0;   // screen pixels per map pixel; 0: the fitted picture
     QPointF centre_;    // map point at the label's centre
     bool dragging_ = false;
     QPoint last_;
+    bool pressed_ = false;   // the left button is down since a press here
+    bool moved_ = false;     // and it has moved too far for a click
+    QPoint pressAt_;
+    bool hovering_ = false;  // the cursor is over the label at hover_
+    QPoint hover_;
 };

@@ -2,6 +2,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
+
 namespace vm {
 
 DisplayInfo DisplayInfoOf(Display display)
@@ -23,6 +25,30 @@ DisplayInfo DisplayInfoOf(Display display)
     return {"", 0, 0};
 }
 
+FramePlacement PlaceInFrame(int cols, int rows)
+{
+    const float aspect = 2.75f;
+    if (static_cast<float>(rows) * aspect <= static_cast<float>(cols)) {
+        const int frameRows = static_cast<int>(static_cast<float>(cols) / aspect);
+        return {cols, frameRows, 0, (frameRows - rows) / 2};
+    }
+    const int frameCols = static_cast<int>(static_cast<float>(rows) * aspect);
+    return {frameCols, rows, (frameCols - cols) / 2, 0};
+}
+
+bool FramePointToMap(int cols, int rows, int width, int height, double px, double py, cv::Point& pixel)
+{
+    if (cols <= 0 || rows <= 0 || width <= 0 || height <= 0 || px < 0 || py < 0 || px >= width || py >= height)
+        return false;
+    const FramePlacement place = PlaceInFrame(cols, rows);
+    const int x = static_cast<int>(std::floor(px * place.frameCols / width)) - place.x;
+    const int y = static_cast<int>(std::floor(py * place.frameRows / height)) - place.y;
+    if (x < 0 || y < 0 || x >= cols || y >= rows)
+        return false;
+    pixel = cv::Point(x, y);
+    return true;
+}
+
 cv::Mat ComposeDisplayFrame(cv::Mat src, int width, int height)
 {
     if (src.empty() || width <= 0 || height <= 0)
@@ -32,19 +58,10 @@ cv::Mat ComposeDisplayFrame(cv::Mat src, int width, int height)
     if (src.channels() == 4)
         cv::cvtColor(src, src, cv::COLOR_BGRA2BGR);
 
-    const float aspect = 2.75f;
-    cv::Mat frame;
-    int x = 0;
-    int y = 0;
-    if (static_cast<float>(src.rows) * aspect <= static_cast<float>(src.cols)) {
-        const int frameRows = static_cast<int>(static_cast<float>(src.cols) / aspect);
-        frame = cv::Mat(frameRows, src.cols, CV_8UC3, cv::Scalar(240, 240, 240));
-        y = (frameRows - src.rows) / 2;
-    } else {
-        const int frameCols = static_cast<int>(static_cast<float>(src.rows) * aspect);
-        frame = cv::Mat(src.rows, frameCols, CV_8UC3, cv::Scalar(240, 240, 240));
-        x = (frameCols - src.cols) / 2;
-    }
+    const FramePlacement place = PlaceInFrame(src.cols, src.rows);
+    cv::Mat frame(place.frameRows, place.frameCols, CV_8UC3, cv::Scalar(240, 240, 240));
+    const int x = place.x;
+    const int y = place.y;
     src.copyTo(frame(cv::Rect(x, y, src.cols, src.rows)));
 
     cv::Mat shown;

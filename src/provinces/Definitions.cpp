@@ -15,28 +15,6 @@ namespace {
 
 const char* const kReservedLine = "0;0;0;0;land;false;unknown;0";
 
-// Terrain word and continent written for a land province.
-const char* landTerrainField(const cv::Vec3b& t)
-{
-    if (t == colour::Plains)
-        return "plains;1";
-    if (t == colour::Hills)
-        return "hills;1";
-    if (t == colour::Forest)
-        return "forest;1";
-    if (t == colour::Jungle)
-        return "jungle;1";
-    if (t == colour::Marsh)
-        return "marsh;1";
-    if (t == colour::Mountain)
-        return "mountain;1";
-    if (t == colour::Desert)
-        return "desert;1";
-    if (t == colour::Urban)
-        return "urban;1";
-    return "plains;1";
-}
-
 // The colour a terrain word reads as; false for an unknown word.
 bool terrainFromWord(const std::string& word, cv::Vec3b& t)
 {
@@ -120,6 +98,25 @@ std::vector<std::string> splitFields(const std::string& line)
 
 } // namespace
 
+const char* LandTerrainWord(const cv::Vec3b& t)
+{
+    if (t == colour::Hills)
+        return "hills";
+    if (t == colour::Forest)
+        return "forest";
+    if (t == colour::Jungle)
+        return "jungle";
+    if (t == colour::Marsh)
+        return "marsh";
+    if (t == colour::Mountain)
+        return "mountain";
+    if (t == colour::Desert)
+        return "desert";
+    if (t == colour::Urban)
+        return "urban";
+    return "plains";
+}
+
 bool ExportDefinitions(const Workspace& ws, const std::string& Path)
 {
     std::string out;
@@ -134,8 +131,8 @@ bool ExportDefinitions(const Workspace& ws, const std::string& Path)
         appendColourFields(out, p.Colour);
         out += "land;";
         out += p.Coastal ? "true;" : "false;";
-        out += landTerrainField(p.TerrainColour);
-        out += '\n';
+        out += LandTerrainWord(p.TerrainColour);
+        out += ";1\n";
     }
     for (const Prov& p : ws.SeaProvinces) {
         out += std::to_string(id++);

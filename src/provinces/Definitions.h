@@ -1,8 +1,14 @@
 #pragma once
 #include "core/Workspace.h"
+
+#include <opencv2/core.hpp>
 #include <string>
 
 namespace vm {
+
+// The terrain word definition.csv gives a land province of terrain input
+// colour t: plains for Plains and any colour it does not know.
+const char* LandTerrainWord(const cv::Vec3b& t);
 
 // Writes definition.csv from the three province lists. False when the file
 // could not be written.

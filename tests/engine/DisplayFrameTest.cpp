@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace vm {
 namespace {
 
@@ -65,6 +67,33 @@ TEST(DisplayFrame, BarsGoWhereTheMapLeavesRoom)
         if (c.mapY0 > 0) {
             EXPECT_EQ(frame.at<cv::Vec3b>(0, c.frameW / 2), kBar);
         }
+    }
+}
+
+// A point of the shown frame leads back to the map pixel drawn there, and
+// to none on a bar or outside, whichever sides the bars are on.
+TEST(DisplayFrame, PointsLeadBackToTheirMapPixels)
+{
+    const cv::Size maps[] = {{22, 8}, {15, 8}, {44, 11}, {32, 8}};
+    for (const cv::Size& size : maps) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        cv::Mat map(size, CV_8UC3);
+        for (int y = 0; y < map.rows; ++y)
+            for (int x = 0; x < map.cols; ++x)
+                map.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(x), static_cast<uchar>(y), 7);
+        // At the frame's own size each shown pixel is one map pixel or a bar.
+        const FramePlacement place = PlaceInFrame(map.cols, map.rows);
+        const cv::Mat frame = ComposeDisplayFrame(map, place.frameCols, place.frameRows);
+        for (int fy = 0; fy < frame.rows; ++fy) {
+            for (int fx = 0; fx < frame.cols; ++fx) {
+                cv::Point p;
+                const bool onMap = FramePointToMap(map.cols, map.rows, frame.cols, frame.rows, fx + 0.5, fy + 0.5, p);
+                ASSERT_EQ(frame.at<cv::Vec3b>(fy, fx), onMap ? map.at<cv::Vec3b>(p) : kBar) << fx << ", " << fy;
+            }
+        }
+        cv::Point p;
+        EXPECT_FALSE(FramePointToMap(map.cols, map.rows, frame.cols, frame.rows, -0.5, 1, p));
+        EXPECT_FALSE(FramePointToMap(map.cols, map.rows, frame.cols, frame.rows, 1, frame.rows, p));
     }
 }
 
