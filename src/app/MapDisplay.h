@@ -32,10 +32,6 @@ public:
     // Shows the same part of the map as another display (no viewChanged).
     void setView(double zoom, QPointF centre);
 
-signals:
-    // The user zoomed, panned or went back to the whole map.
-    void viewChanged();
-
     // The map pixel under a point of the label, in the fitted picture (not
     // on its bars) or the zoomed view; false where no map pixel is.
     bool mapPixelAt(QPointF at, QPoint& pixel) const;
@@ -50,6 +46,8 @@ signals:
     void leftMap();
     // A click picked this map pixel.
     void clicked(QPoint pixel);
+    // The user zoomed, panned or went back to the whole map.
+    void viewChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
