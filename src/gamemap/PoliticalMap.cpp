@@ -1,6 +1,7 @@
 #include "gamemap/PoliticalMap.h"
 
 #include "gamemap/Internal.h"
+#include "relief/RowBands.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -31,21 +32,24 @@ cv::Mat ProvinceIds(const Workspace& ws)
         for (const Prov& p : *list)
             idOf.emplace(colourKey(p.Colour), ++id);
     cv::Mat ids(map.size(), CV_32SC1);
-    for (int y = 0; y < map.rows; ++y) {
-        const cv::Vec3b* row = map.ptr<cv::Vec3b>(y);
-        int* out = ids.ptr<int>(y);
-        std::uint32_t last = 0xFFFFFFFFu;
-        int lastId = 0;
-        for (int x = 0; x < map.cols; ++x) {
-            const std::uint32_t k = colourKey(row[x]);
-            if (k != last) {
-                last = k;
-                const auto it = idOf.find(k);
-                lastId = it == idOf.end() ? 0 : it->second;
+    // Bands of rows on every core: the lookups only read the table.
+    ForRowBands(map.rows, 64, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const cv::Vec3b* row = map.ptr<cv::Vec3b>(y);
+            int* out = ids.ptr<int>(y);
+            std::uint32_t last = 0xFFFFFFFFu;
+            int lastId = 0;
+            for (int x = 0; x < map.cols; ++x) {
+                const std::uint32_t k = colourKey(row[x]);
+                if (k != last) {
+                    last = k;
+                    const auto it = idOf.find(k);
+                    lastId = it == idOf.end() ? 0 : it->second;
+                }
+                out[x] = lastId;
             }
-            out[x] = lastId;
         }
-    }
+    });
     return ids;
 }
 
@@ -72,32 +76,34 @@ cv::Mat DrawPoliticalMap(const cv::Mat& provinceIds, const PoliticalLayers& laye
     auto stateOf = [&](int id) { return id < static_cast<int>(layers.state.size()) ? layers.state[id] : -1; };
 
     cv::Mat picture(rows, cols, CV_8UC3);
-    for (int y = 0; y < rows; ++y) {
-        const int* ids = provinceIds.ptr<int>(y);
-        const int* below = y + 1 < rows ? provinceIds.ptr<int>(y + 1) : nullptr;
-        cv::Vec3b* out = picture.ptr<cv::Vec3b>(y);
-        for (int x = 0; x < cols; ++x) {
-            const int id = ids[x];
-            if (!known(id) || !layers.land[id]) {
-                out[x] = sea;
-                continue;
-            }
-            cv::Vec3b c = fillOf[id];
-            // A border where the right or lower neighbour (the map wraps left to right) is
-            // land of another owner, or of another state of the same one.
-            for (const int other : {ids[x + 1 < cols ? x + 1 : 0], below ? below[x] : 0}) {
-                if (other == id || !known(other) || !layers.land[other])
+    ForRowBands(rows, 64, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const int* ids = provinceIds.ptr<int>(y);
+            const int* below = y + 1 < rows ? provinceIds.ptr<int>(y + 1) : nullptr;
+            cv::Vec3b* out = picture.ptr<cv::Vec3b>(y);
+            for (int x = 0; x < cols; ++x) {
+                const int id = ids[x];
+                if (!known(id) || !layers.land[id]) {
+                    out[x] = sea;
                     continue;
-                if (ownerOf(other) != ownerOf(id)) {
-                    c = border;
-                    break;
                 }
-                if (states && stateOf(other) != stateOf(id))
-                    c = stateLine[id];
+                cv::Vec3b c = fillOf[id];
+                // A border where the right or lower neighbour (the map wraps left to right) is
+                // land of another owner, or of another state of the same one.
+                for (const int other : {ids[x + 1 < cols ? x + 1 : 0], below ? below[x] : 0}) {
+                    if (other == id || !known(other) || !layers.land[other])
+                        continue;
+                    if (ownerOf(other) != ownerOf(id)) {
+                        c = border;
+                        break;
+                    }
+                    if (states && stateOf(other) != stateOf(id))
+                        c = stateLine[id];
+                }
+                out[x] = c;
             }
-            out[x] = c;
         }
-    }
+    });
 
     if (width <= 0 || width == cols)
         width = cols;
