@@ -4,6 +4,7 @@
 #include "core/Workspace.h"
 #include "gamefiles/Scenery.h"
 #include "gamemap/GameMap.h"
+#include "gamemap/PoliticalMap.h"
 #include "inputs/Inputs.h"
 #include "provinces/Provinces.h"
 #include "relief/Relief.h"
@@ -83,6 +84,83 @@ void BM_BuildGameMap(benchmark::State& state)
 }
 BENCHMARK(BM_BuildGameMap)
     ->ArgNames({"world", "countries"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+
+// The political view from the states: arg 1 = 0 the world with countries
+// (BuildGameMap), the province ids and the picture at 1408 pixels across;
+// 1 the ids and the picture alone; 2 the picture alone.
+void BM_PoliticalView(benchmark::State& state)
+{
+    Workspace& ws = sampleWorld(state);
+    if (!ws.StatesValid) {
+        state.SkipWithError("the sample world could not be generated");
+        return;
+    }
+    const int part = static_cast<int>(state.range(1));
+    const gamemap::GameMap built = gamemap::BuildGameMap(ws, true);
+    const cv::Mat ids = gamemap::ProvinceIds(ws);
+    for (auto _ : state) {
+        if (part == 0) {
+            const gamemap::GameMap gm = gamemap::BuildGameMap(ws, true);
+            benchmark::DoNotOptimize(gamemap::PoliticalMap(gm, gamemap::ProvinceIds(ws), 1408).data);
+        } else if (part == 1) {
+            benchmark::DoNotOptimize(gamemap::PoliticalMap(built, gamemap::ProvinceIds(ws), 1408).data);
+        } else {
+            benchmark::DoNotOptimize(gamemap::PoliticalMap(built, ids, 1408).data);
+        }
+    }
+    state.counters["countries"] = static_cast<double>(built.countries.size());
+}
+BENCHMARK(BM_PoliticalView)
+    ->ArgNames({"world", "part"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+
+// One edit and the world made again with it, as a window would after each
+// edit: arg 1 = 0 a new country from the last state of the first country
+// that has two; 1 the same edit applied alone (ApplyEdit on a built world).
+void BM_EditAndRebuild(benchmark::State& state)
+{
+    Workspace& ws = sampleWorld(state);
+    if (!ws.StatesValid) {
+        state.SkipWithError("the sample world could not be generated");
+        return;
+    }
+    const gamemap::GameMap built = gamemap::BuildGameMap(ws, true);
+    WorldEdit edit;
+    edit.op = WorldEdit::Op::NewCountry;
+    edit.name = "Benchmark Land";
+    for (const gamemap::Country& c : built.countries)
+        if (c.states.size() >= 2) {
+            edit.states = {c.states.back() + 1};
+            break;
+        }
+    if (edit.states.empty()) {
+        state.SkipWithError("no country with two states");
+        return;
+    }
+    const cv::Mat ids = gamemap::ProvinceIds(ws);
+    for (auto _ : state) {
+        if (state.range(1) == 0) {
+            ws.Edits = {edit};
+            const gamemap::GameMap gm = gamemap::BuildGameMap(ws, true);
+            benchmark::DoNotOptimize(gamemap::PoliticalMap(gm, ids, 1408).data);
+        } else {
+            state.PauseTiming();
+            gamemap::GameMap gm = built;
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(gamemap::ApplyEdit(gm, edit).applied);
+        }
+    }
+    ws.Edits.clear();
+}
+BENCHMARK(BM_EditAndRebuild)
+    ->ArgNames({"world", "alone"})
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -1,10 +1,12 @@
-// Draws the political map of an exported mod with countries: every land
-// province in its owner's colour, country borders dark, the sea blue, each
-// capital a ringed dot and the larger countries' names at their middle, the
-// whole map scaled to WIDTH pixels across (1408 by default). docs/political.png
-// is the sample world's.
+// Draws the political map of an exported mod with countries, as the engine
+// draws it (gamemap/PoliticalMap.h): every land province in its owner's
+// colour, country borders dark, the sea blue, each capital a ringed dot and
+// the larger countries' names at their middle, the whole map scaled to WIDTH
+// pixels across (1408 by default). docs/political.png is the sample world's.
 //
 //   make_political_map MODDIR OUTFILE.png [WIDTH]
+#include "gamemap/PoliticalMap.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -111,72 +113,49 @@ int main(int argc, char** argv)
                 countries[(*it)[1]].name = (*it)[2];
     }
 
-    // Paint: owners on land, the sea blue, borders between countries dark.
+    // Province ids per pixel, and the layers the engine draws.
     const int cols = provinces.cols, rows = provinces.rows;
     cv::Mat idMap(rows, cols, CV_32SC1, cv::Scalar(0));
+    std::vector<cv::Point2d> provinceSum(land.size());
+    std::vector<long long> provinceCount(land.size(), 0);
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < cols; ++x) {
             const cv::Vec3b c = provinces.at<cv::Vec3b>(y, x);
             const auto it = idOf.find((std::uint32_t(c[2]) << 16) | (std::uint32_t(c[1]) << 8) | c[0]);
-            idMap.at<int>(y, x) = it == idOf.end() ? 0 : it->second;
-        }
-    std::map<int, cv::Point2d> provinceSum;
-    std::map<int, long long> provinceCount;
-    const cv::Vec3b sea(150, 104, 64), unowned(200, 200, 200), border(40, 40, 40);
-    cv::Mat picture(rows, cols, CV_8UC3);
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < cols; ++x) {
-            const int id = idMap.at<int>(y, x);
-            const bool isLand = id > 0 && id < static_cast<int>(land.size()) && land[id];
-            cv::Vec3b c = sea;
-            if (isLand) {
+            const int id = it == idOf.end() ? 0 : it->second;
+            idMap.at<int>(y, x) = id;
+            if (id > 0 && id < static_cast<int>(land.size()) && land[id]) {
+                provinceSum[id] += cv::Point2d(x, y);
+                ++provinceCount[id];
                 const std::string& owner = ownerOf[id];
-                c = owner.empty() ? unowned : countries[owner].colour;
                 if (!owner.empty()) {
                     Country& k = countries[owner];
                     ++k.pixels;
                     k.sx += x;
                     k.sy += y;
                 }
-                provinceSum[id] += cv::Point2d(x, y);
-                ++provinceCount[id];
-                // A border where a neighbour belongs to another owner (the map wraps left to right).
-                for (const cv::Point n : {cv::Point((x + 1) % cols, y), cv::Point(x, y + 1)}) {
-                    if (n.y >= rows)
-                        continue;
-                    const int other = idMap.at<int>(n);
-                    if (other > 0 && other < static_cast<int>(land.size()) && land[other] && ownerOf[other] != owner)
-                        c = border;
-                }
             }
-            picture.at<cv::Vec3b>(y, x) = c;
         }
-
-    cv::Mat small;
-    const int height = static_cast<int>(static_cast<long long>(rows) * width / cols);
-    cv::resize(picture, small, cv::Size(width, height), 0, 0, cv::INTER_AREA);
-    const double scale = static_cast<double>(width) / cols;
-
-    // Capitals: a ringed dot on the capital's victory point.
+    vm::gamemap::PoliticalLayers layers;
+    layers.land = land;
+    std::map<std::string, int> index;
     for (const auto& [tag, k] : countries) {
+        index[tag] = static_cast<int>(layers.colours.size());
+        layers.colours.push_back(k.colour);
+        layers.names.push_back(k.name);
+        layers.pixels.push_back(k.pixels);
+        layers.middles.push_back(k.pixels > 0 ? cv::Point2d(k.sx / k.pixels, k.sy / k.pixels) : cv::Point2d(0, 0));
+        // A ringed dot on the capital's victory point.
         const auto city = cityOfState.find(k.capitalState);
-        if (city == cityOfState.end() || !provinceCount.count(city->second))
-            continue;
-        const cv::Point2d p = provinceSum[city->second] / static_cast<double>(provinceCount[city->second]) * scale;
-        cv::circle(small, p, 4, cv::Scalar(255, 255, 255), cv::FILLED, cv::LINE_AA);
-        cv::circle(small, p, 4, cv::Scalar(20, 20, 20), 1, cv::LINE_AA);
-        cv::circle(small, p, 1, cv::Scalar(20, 20, 20), cv::FILLED, cv::LINE_AA);
+        const bool known = city != cityOfState.end() && city->second > 0 &&
+                           city->second < static_cast<int>(provinceCount.size()) && provinceCount[city->second] > 0;
+        layers.capitals.push_back(known ? provinceSum[city->second] / static_cast<double>(provinceCount[city->second])
+                                        : cv::Point2d(-1, -1));
     }
-    // Names of the countries large enough to hold them.
-    for (const auto& [tag, k] : countries) {
-        if (k.name.empty() || k.pixels * 400 < static_cast<long long>(rows) * cols)
-            continue;
-        const cv::Point2d mid(k.sx / k.pixels * scale, k.sy / k.pixels * scale);
-        int base = 0;
-        const cv::Size text = cv::getTextSize(k.name, cv::FONT_HERSHEY_SIMPLEX, 0.42, 1, &base);
-        const cv::Point at(static_cast<int>(mid.x) - text.width / 2, static_cast<int>(mid.y) + 12);
-        cv::putText(small, k.name, at, cv::FONT_HERSHEY_SIMPLEX, 0.42, cv::Scalar(255, 255, 255), 3, cv::LINE_AA);
-        cv::putText(small, k.name, at, cv::FONT_HERSHEY_SIMPLEX, 0.42, cv::Scalar(30, 30, 30), 1, cv::LINE_AA);
-    }
+    layers.owner.assign(land.size(), -1);
+    for (std::size_t id = 0; id < land.size(); ++id)
+        if (!ownerOf[id].empty())
+            layers.owner[id] = index[ownerOf[id]];
+    const cv::Mat small = vm::gamemap::DrawPoliticalMap(idMap, layers, width);
     return cv::imwrite(argv[2], small) ? 0 : 1;
 }

@@ -10,7 +10,9 @@
 #include "core/Platform.h"
 #include "core/Reference.h"
 #include "core/Workspace.h"
+#include "edits/EditsJson.h"
 #include "export/Export.h"
+#include "gamemap/GameMap.h"
 #include "gamefiles/GameBitmaps.h"
 #include "inputs/Inputs.h"
 #include "landmap/LandMap.h"
@@ -84,6 +86,10 @@ const std::vector<OptionRow>& controlRows()
          "when it is not there); a mod it replaces is kept as NAME.previous"},
         {{{"--no-backup", ""}}, "do not keep the replaced mod"},
         {{{"--colour-dds", "FILE"}}, "the DDS colour map to export (default: the generated one)"},
+        {{{"--edits", "FILE"}},
+         "apply the world edits in FILE (JSON, see the README) to the\n"
+         "states and countries the export writes; a bad file, or an edit\n"
+         "that does not fit the world, stops the run before the export"},
         {{{"--timings", ""}}, "after the run, print each step's wall time and the peak memory\non standard output"},
     };
     return rows;
@@ -156,6 +162,8 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
         return "--definitions needs --provinces (a definitions file is loaded with its province map)";
     if (o.has("export") && !o.has("mod-dir"))
         return "--export needs --mod-dir";
+    if (o.has("edits") && !o.has("export"))
+        return "--edits needs --export (the edits shape the exported mod)";
     return std::nullopt;
 }
 
@@ -285,7 +293,7 @@ std::string UsageText()
            HelpText(controlRows()) +
            "\n"
            "Exit status: 0 every step ran, 2 a step refused or left its map invalid or the export\n"
-           "failed, 1 wrong options.\n" +
+           "failed, 1 wrong options or edits.\n" +
            CheckUsageText();
 }
 
@@ -307,6 +315,15 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (auto problem = applySets(o, ws.form)) {
         err << "vellmark-cli: " << *problem << std::endl;
         return 1;
+    }
+    // The edits file is read before anything runs: a bad one stops the run at once.
+    std::vector<WorldEdit> edits;
+    if (o.has("edits")) {
+        std::string problem;
+        if (!ReadEditsFile(o.get("edits"), edits, problem)) {
+            err << "vellmark-cli: " << problem << std::endl;
+            return 1;
+        }
     }
     const std::string provinceSize = o.has("province-size") ? o.get("province-size") : "mercator";
     pipeline::Pipeline p(ws);
@@ -442,6 +459,17 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         if (o.noBackup)
             ws.form.setChecked("ExportKeepPrevious", false);
         ws.ModFolder = o.get("mod-dir");
+        if (o.has("edits") && ws.ProvinceMapValid && ws.StatesValid) {
+            // Every edit must fit the world just made, or nothing is exported
+            // (without the maps, the export says what is missing).
+            const std::string problem =
+                gamemap::FirstEditProblem(ws, ws.form.checked("CheckBoxCountries"), edits);
+            if (!problem.empty()) {
+                err << "vellmark-cli: " << o.get("edits") << ": " << problem << "; nothing was exported" << std::endl;
+                return 1;
+            }
+        }
+        ws.Edits = edits;
         bool exported = false;
         bool ran = false;
         timed("export", [&] { ran = p.run("ExportToGame_Pressed", [&] { exported = ExportToGame(ws); }); });

@@ -2,6 +2,7 @@
 #include "core/Controls.h"
 #include "core/Random.h"
 #include "core/UserInterface.h"
+#include "core/WorldEdit.h"
 #include "provinces/Prov.h"
 #include "states/State.h"
 
@@ -50,6 +51,10 @@ struct Workspace {
     bool ColourMapValid = false;
     bool RiverMapValid = false;
     bool TerrainMapValid = false;
+
+    // The modder's changes to the generated states and countries, applied in
+    // order after every generation (BuildGameMap); empty: the world as made.
+    std::vector<WorldEdit> Edits;
 
     // The game's mod folder for the export; empty: the platform's default,
     // else a folder the user picks.

@@ -266,11 +266,13 @@ std::vector<std::string> WriteMod(Workspace& ws, const std::string& mod, const s
     };
     const bool lightsFromCities = countries && colourPath.empty() && !HasUrbanTerrain(ws);
     std::vector<cv::Point> cities;
+    std::vector<std::string> editNotes;
     RunJobs({
         [&] {
-            // With countries the states are filled and written with the countries.
+            // With countries the states are filled and written with the
+            // countries; edited states are written with the map's files.
             const std::string states = join(join(mod, "history"), "states");
-            if (!countries) {
+            if (!countries && ws.Edits.empty()) {
                 RemovePath(states);
                 if (!createFolder(states)) {
                     statesFailed.push_back(states);
@@ -295,8 +297,14 @@ std::vector<std::string> WriteMod(Workspace& ws, const std::string& mod, const s
                 writeColourMap({});
         },
         // What else a new map needs to load: regions, weather, buildings, supply...
-        [&] { gameFailed = WriteGameMapFiles(ws, mod, countries, lightsFromCities ? &cities : nullptr); },
+        [&] { gameFailed = WriteGameMapFiles(ws, mod, countries, lightsFromCities ? &cities : nullptr, &editNotes); },
     });
+    if (!editNotes.empty()) {
+        std::string text = "These edits no longer fit the world and were left out:";
+        for (const std::string& note : editNotes)
+            text += "\n" + note;
+        ws.ui.information("World Edits", text);
+    }
     if (lightsFromCities)
         writeColourMap(cities);
     // The states came first when written one after the other.

@@ -591,6 +591,196 @@ CountryParts countryParts(const Workspace& ws)
     return out;
 }
 
+void landmasses(const Model& m, std::vector<int>& landmass, std::vector<long long>& landmassPixels)
+{
+    landmass.assign(m.land + 1, -1);
+    landmassPixels.clear();
+    std::vector<int> queue;
+    for (int start = 1; start <= m.land; ++start) {
+        if (landmass[start] >= 0)
+            continue;
+        const int l = static_cast<int>(landmassPixels.size());
+        landmassPixels.push_back(0);
+        landmass[start] = l;
+        queue.assign(1, start);
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            landmassPixels[l] += m.prov[queue[i]].pixels;
+            for (const Neighbour& nb : m.adj[queue[i]])
+                if (nb.id <= m.land && landmass[nb.id] < 0) {
+                    landmass[nb.id] = l;
+                    queue.push_back(nb.id);
+                }
+        }
+    }
+}
+
+void fillStates(GameMap& gm)
+{
+    const Model& m = gm.model;
+    const std::vector<double>& people = gm.people;
+    std::vector<int> landmass;
+    std::vector<long long> landmassPixels;
+    landmasses(m, landmass, landmassPixels);
+    // People, category and city of every state: the victory point sits on
+    // its most populous urban province, else on its most populous province
+    // (coasts and rivers crowd, so that is a port or a river town).
+    auto morePeople = [&](int a, int b) { return people[a] > people[b] || (people[a] == people[b] && a < b); };
+    for (std::size_t s = 0; s < m.states.size(); ++s) {
+        StateFill& f = gm.fill[s];
+        double sum = 0;
+        int city = 0, largest = 0, urban = 0;
+        for (int id : m.states[s]) {
+            const ProvinceInfo& p = m.prov[id];
+            sum += people[id];
+            if (largest == 0 || p.pixels > m.prov[largest].pixels)
+                largest = id;
+            if (city == 0 || morePeople(id, city))
+                city = id;
+            if (p.urban && (urban == 0 || morePeople(id, urban)))
+                urban = id;
+        }
+        f.manpower = std::max(kMinManpower, static_cast<long long>(sum) / 1000 * 1000);
+        f.category = category(f.manpower, landmassPixels[landmass[largest]], m);
+        f.infrastructure = infrastructure(f.category);
+        f.victoryProvince = urban != 0 ? urban : city;
+        f.cityPeople = static_cast<long long>(people[f.victoryProvince]);
+        f.victoryPoints = static_cast<int>(std::clamp<long long>(1 + f.cityPeople / kPeoplePerVictoryPoint, 1, 30));
+    }
+}
+
+void countryTotals(GameMap& gm, const std::vector<int>& chosenCapital)
+{
+    const Model& m = gm.model;
+    const std::vector<double>& people = gm.people;
+    for (Country& c : gm.countries) {
+        c.states.clear();
+        c.manpower = c.pixels = c.urbanPeople = 0;
+        c.capital = -1;
+        c.divisions.clear();
+    }
+    for (std::size_t s = 0; s < m.states.size(); ++s) {
+        const StateFill& f = gm.fill[s];
+        Country& c = gm.countries[f.country];
+        c.states.push_back(static_cast<int>(s));
+        c.manpower += f.manpower;
+        c.pixels += statePixels(m, m.states[s]);
+        for (int id : m.states[s])
+            if (m.prov[id].urban)
+                c.urbanPeople += static_cast<long long>(people[id]);
+    }
+    for (std::size_t k = 0; k < gm.countries.size(); ++k) {
+        Country& c = gm.countries[k];
+        if (c.states.empty())
+            continue;
+        const int chosen = k < chosenCapital.size() ? chosenCapital[k] : -1;
+        if (chosen >= 0 && chosen < static_cast<int>(gm.fill.size()) && gm.fill[chosen].country == static_cast<int>(k)) {
+            c.capital = chosen;
+        } else {
+            // The capital: the most populous city, an urban one where there is
+            // one, a coast or a river counting half as much again.
+            bool anyUrban = false;
+            for (int s : c.states)
+                anyUrban = anyUrban || m.prov[gm.fill[s].victoryProvince].urban;
+            double bestScore = -1;
+            int bestCity = 0;
+            for (int s : c.states) {
+                const int city = gm.fill[s].victoryProvince;
+                if (anyUrban && !m.prov[city].urban)
+                    continue;
+                const bool water = m.coastal(city) || m.prov[city].riverPixels > 0;
+                const double score = people[city] * (water ? 3 : 2);
+                if (score > bestScore || (score == bestScore && city < bestCity)) {
+                    bestScore = score;
+                    bestCity = city;
+                    c.capital = s;
+                }
+            }
+        }
+        int others = 0;
+        for (int s : c.states)
+            if (s != c.capital)
+                others = std::max(others, gm.fill[s].victoryPoints);
+        StateFill& capital = gm.fill[c.capital];
+        capital.victoryPoints = std::min(50, std::max(capital.victoryPoints + 10, others + 5));
+
+        // A small army: a division in the capital, then in the states of most people.
+        std::vector<int> byPeople = c.states;
+        std::stable_sort(byPeople.begin(), byPeople.end(),
+                         [&](int a, int b) { return gm.fill[a].manpower > gm.fill[b].manpower; });
+        const int divisions = std::min(6, 1 + static_cast<int>(c.states.size()) / 3);
+        c.divisions.push_back(capital.victoryProvince);
+        for (int d = 0; static_cast<int>(c.divisions.size()) < divisions; ++d)
+            c.divisions.push_back(gm.fill[byPeople[d % byPeople.size()]].victoryProvince);
+    }
+}
+
+void setPopularity(Country& c, int k)
+{
+    // Popularities that sum to 100, the ruling neutral party the largest.
+    std::uint64_t h = mix(0xC0FFEEull ^ static_cast<std::uint64_t>(k));
+    c.popularity[0] = 5 * static_cast<int>(h % 7);
+    c.popularity[1] = 5 * static_cast<int>((h >> 8) % 5);
+    c.popularity[2] = 5 * static_cast<int>((h >> 16) % 5);
+    c.popularity[3] = 100 - c.popularity[0] - c.popularity[1] - c.popularity[2];
+}
+
+void chooseMajors(GameMap& gm)
+{
+    // The majors of the bookmarks: the largest by MajorScore among the
+    // countries with people (at least a quarter of the world's mean per pixel).
+    const int countries = static_cast<int>(gm.countries.size());
+    std::vector<int> big;
+    for (int k = 0; k < countries; ++k)
+        if (gm.countries[k].manpower * 4 >= gm.countries[k].pixels * kPeoplePerPixel)
+            big.push_back(k);
+    if (big.empty())
+        for (int k = 0; k < countries; ++k)
+            big.push_back(k);
+    std::stable_sort(big.begin(), big.end(),
+                     [&](int a, int b) { return MajorScore(gm.countries[a]) > MajorScore(gm.countries[b]); });
+    big.resize(std::min<std::size_t>(big.size(), 7));
+    gm.majors = big;
+}
+
+cv::Vec3b newCountryColour(const GameMap& gm, const std::set<int>& neighbours)
+{
+    // As colourCountries picks: the palette colour farthest from the
+    // neighbours', then the least used, shifted until no country has it.
+    const std::vector<cv::Vec3b>& palette = countryPalette();
+    const int clear = 90 * 90;
+    std::vector<int> used(palette.size(), 0);
+    std::set<std::uint32_t> taken;
+    for (const Country& c : gm.countries) {
+        taken.insert(key(c.colour));
+        int nearest = 0;
+        for (std::size_t j = 1; j < palette.size(); ++j)
+            if (colourDistance2(palette[j], c.colour) < colourDistance2(palette[nearest], c.colour))
+                nearest = static_cast<int>(j);
+        ++used[nearest];
+    }
+    int best = -1, bestScore = -1;
+    for (std::size_t j = 0; j < palette.size(); ++j) {
+        int score = clear;
+        for (int n : neighbours)
+            score = std::min(score, colourDistance2(palette[j], gm.countries[n].colour));
+        if (score > bestScore || (score == bestScore && used[j] < used[best])) {
+            best = static_cast<int>(j);
+            bestScore = score;
+        }
+    }
+    static const int shift[][3] = {{0, 0, 0},    {18, -12, 6},  {-16, 10, -8}, {8, 16, -14},
+                                   {-10, -16, 14}, {22, 4, -18}, {-20, 18, 4},  {4, -20, 20}};
+    for (int k = 0;; ++k) {
+        const int* s = shift[k % 8];
+        const int round = k / 8;
+        cv::Vec3b colour;
+        for (int i = 0; i < 3; ++i)
+            colour[i] = static_cast<uchar>(std::clamp(palette[best][i] + s[i] + (round * 5) * ((i + round) % 2 ? 1 : -1), 16, 240));
+        if ((k >= 4096 || !nearSea(colour)) && !taken.count(key(colour)))
+            return colour;
+    }
+}
+
 void buildCountries(GameMap& gm, int countrySize, const CountryParts& drawnParts)
 {
     Model& m = gm.model;
@@ -854,28 +1044,9 @@ void buildCountries(GameMap& gm, int countrySize, const CountryParts& drawnParts
         m.states = std::move(kept);
     }
     // Landmasses of provinces, for the island categories.
-    std::vector<int> landmass(m.land + 1, -1);
+    std::vector<int> landmass;
     std::vector<long long> landmassPixels;
-    {
-        std::vector<int> queue;
-        for (int start = 1; start <= m.land; ++start) {
-            if (landmass[start] >= 0)
-                continue;
-            const int l = static_cast<int>(landmassPixels.size());
-            landmassPixels.push_back(0);
-            landmass[start] = l;
-            queue.assign(1, start);
-            for (std::size_t i = 0; i < queue.size(); ++i) {
-                landmassPixels[l] += m.prov[queue[i]].pixels;
-                for (const Neighbour& nb : m.adj[queue[i]])
-                    if (nb.id <= m.land && landmass[nb.id] < 0) {
-                        landmass[nb.id] = l;
-                        queue.push_back(nb.id);
-                    }
-            }
-        }
-    }
-
+    landmasses(m, landmass, landmassPixels);
     {
         std::vector<char> mainland(m.land + 1, 0);
         for (int id = 1; id <= m.land; ++id)
@@ -884,34 +1055,12 @@ void buildCountries(GameMap& gm, int countrySize, const CountryParts& drawnParts
     }
 
 
-    // People, category and city of every state: the victory point sits on
-    // its most populous urban province, else on its most populous province
-    // (coasts and rivers crowd, so that is a port or a river town).
-    auto morePeople = [&](int a, int b) { return people[a] > people[b] || (people[a] == people[b] && a < b); };
+    gm.people = std::move(people);
     const int states = static_cast<int>(m.states.size());
     gm.fill.assign(states, StateFill());
-    for (int s = 0; s < states; ++s) {
-        StateFill& f = gm.fill[s];
-        double sum = 0;
-        int city = 0, largest = 0, urban = 0;
-        for (int id : m.states[s]) {
-            const ProvinceInfo& p = m.prov[id];
-            sum += people[id];
-            if (largest == 0 || p.pixels > m.prov[largest].pixels)
-                largest = id;
-            if (city == 0 || morePeople(id, city))
-                city = id;
-            if (p.urban && (urban == 0 || morePeople(id, urban)))
-                urban = id;
-        }
-        f.manpower = std::max(kMinManpower, static_cast<long long>(sum) / 1000 * 1000);
-        f.category = category(f.manpower, landmassPixels[landmass[largest]], m);
-        f.infrastructure = infrastructure(f.category);
-        f.victoryProvince = urban != 0 ? urban : city;
-        f.cityPeople = static_cast<long long>(people[f.victoryProvince]);
-        f.victoryPoints = static_cast<int>(std::clamp<long long>(1 + f.cityPeople / kPeoplePerVictoryPoint, 1, 30));
-        f.country = countryOfState[s];
-    }
+    for (int s = 0; s < states; ++s)
+        gm.fill[s].country = countryOfState[s];
+    fillStates(gm);
 
     // Countries in the order of their first pixel.
     const int countries = static_cast<int>(members.size());
@@ -927,63 +1076,15 @@ void buildCountries(GameMap& gm, int countrySize, const CountryParts& drawnParts
     for (int k = 0; k < countries; ++k)
         rank[byFirst[k]] = k;
     gm.countries.assign(countries, Country());
-    for (int s = 0; s < states; ++s) {
-        StateFill& f = gm.fill[s];
-        f.country = rank[f.country];
-        Country& c = gm.countries[f.country];
-        c.states.push_back(s);
-        c.manpower += f.manpower;
-        c.pixels += statePixels(m, m.states[s]);
-        for (int id : m.states[s])
-            if (m.prov[id].urban)
-                c.urbanPeople += static_cast<long long>(people[id]);
-    }
+    for (int s = 0; s < states; ++s)
+        gm.fill[s].country = rank[gm.fill[s].country];
     for (int k = 0; k < countries; ++k) {
         Country& c = gm.countries[k];
         c.tag = CountryTag(k);
         c.first = first[byFirst[k]];
-        // The capital: the most populous city, an urban one where there is
-        // one, a coast or a river counting half as much again.
-        bool anyUrban = false;
-        for (int s : c.states)
-            anyUrban = anyUrban || m.prov[gm.fill[s].victoryProvince].urban;
-        double bestScore = -1;
-        int bestCity = 0;
-        for (int s : c.states) {
-            const int city = gm.fill[s].victoryProvince;
-            if (anyUrban && !m.prov[city].urban)
-                continue;
-            const bool water = m.coastal(city) || m.prov[city].riverPixels > 0;
-            const double score = people[city] * (water ? 3 : 2);
-            if (score > bestScore || (score == bestScore && city < bestCity)) {
-                bestScore = score;
-                bestCity = city;
-                c.capital = s;
-            }
-        }
-        int others = 0;
-        for (int s : c.states)
-            if (s != c.capital)
-                others = std::max(others, gm.fill[s].victoryPoints);
-        StateFill& capital = gm.fill[c.capital];
-        capital.victoryPoints = std::min(50, std::max(capital.victoryPoints + 10, others + 5));
-
-        // A small army: a division in the capital, then in the states of most people.
-        std::vector<int> byPeople = c.states;
-        std::stable_sort(byPeople.begin(), byPeople.end(),
-                         [&](int a, int b) { return gm.fill[a].manpower > gm.fill[b].manpower; });
-        const int divisions = std::min(6, 1 + static_cast<int>(c.states.size()) / 3);
-        c.divisions.push_back(capital.victoryProvince);
-        for (int d = 0; static_cast<int>(c.divisions.size()) < divisions; ++d)
-            c.divisions.push_back(gm.fill[byPeople[d % byPeople.size()]].victoryProvince);
-
-        // Popularities that sum to 100, the ruling neutral party the largest.
-        std::uint64_t h = mix(0xC0FFEEull ^ static_cast<std::uint64_t>(k));
-        c.popularity[0] = 5 * static_cast<int>(h % 7);
-        c.popularity[1] = 5 * static_cast<int>((h >> 8) % 5);
-        c.popularity[2] = 5 * static_cast<int>((h >> 16) % 5);
-        c.popularity[3] = 100 - c.popularity[0] - c.popularity[1] - c.popularity[2];
+        setPopularity(c, k);
     }
+    countryTotals(gm, std::vector<int>(countries, -1));
 
     // Neighbours on land, for the colours.
     std::vector<std::set<int>> neighbours(countries);
@@ -1001,19 +1102,7 @@ void buildCountries(GameMap& gm, int countrySize, const CountryParts& drawnParts
     colourCountries(gm, neighbours);
     designFlags(gm);
 
-    // The majors of the bookmarks: the largest by MajorScore among the
-    // countries with people (at least a quarter of the world's mean per pixel).
-    std::vector<int> big;
-    for (int k = 0; k < countries; ++k)
-        if (gm.countries[k].manpower * 4 >= gm.countries[k].pixels * kPeoplePerPixel)
-            big.push_back(k);
-    if (big.empty())
-        for (int k = 0; k < countries; ++k)
-            big.push_back(k);
-    std::stable_sort(big.begin(), big.end(),
-                     [&](int a, int b) { return MajorScore(gm.countries[a]) > MajorScore(gm.countries[b]); });
-    big.resize(std::min<std::size_t>(big.size(), 7));
-    gm.majors = big;
+    chooseMajors(gm);
 }
 
 } // namespace detail

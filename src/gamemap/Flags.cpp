@@ -324,34 +324,51 @@ std::string likeness(const Flag& f)
 
 namespace detail {
 
+namespace {
+
+// Country c's flag: the first of its tries that fits, colours well and looks
+// like no flag in taken (which it joins).
+Flag design(const GameMap& gm, std::size_t c, std::set<std::string>& taken)
+{
+    Flag f;
+    for (std::uint64_t attempt = 0; attempt < 512; ++attempt) {
+        std::uint64_t h = mix(0xF1A6ull ^ static_cast<std::uint64_t>(c) ^ (attempt << 40));
+        f.layout = static_cast<int>(h % kLayouts);
+        // Half of the flags carry an emblem.
+        f.emblem = static_cast<int>((h >> 16) % (2 * kEmblems));
+        if (f.emblem >= kEmblems)
+            f.emblem = NoEmblem;
+        if (!fits(f.layout, f.emblem))
+            continue;
+        f.colour[0] = gm.countries[c].colour;
+        if (colour(f, mix(h)) && taken.insert(likeness(f)).second)
+            return f;
+    }
+    // A plain bicolour, white or black on the country's colour.
+    f.layout = HorizontalBicolour;
+    f.emblem = NoEmblem;
+    f.colour[0] = gm.countries[c].colour;
+    f.colour[1] = luminance(f.colour[0]) > 127 ? kColours[5] : kColours[0];
+    f.colour[2] = f.colour[3] = f.colour[0];
+    return f;
+}
+
+} // namespace
+
 void designFlags(GameMap& gm)
 {
     std::set<std::string> taken;
-    for (std::size_t c = 0; c < gm.countries.size(); ++c) {
-        Flag f;
-        bool done = false;
-        for (std::uint64_t attempt = 0; attempt < 512 && !done; ++attempt) {
-            std::uint64_t h = mix(0xF1A6ull ^ static_cast<std::uint64_t>(c) ^ (attempt << 40));
-            f.layout = static_cast<int>(h % kLayouts);
-            // Half of the flags carry an emblem.
-            f.emblem = static_cast<int>((h >> 16) % (2 * kEmblems));
-            if (f.emblem >= kEmblems)
-                f.emblem = NoEmblem;
-            if (!fits(f.layout, f.emblem))
-                continue;
-            f.colour[0] = gm.countries[c].colour;
-            done = colour(f, mix(h)) && taken.insert(likeness(f)).second;
-        }
-        if (!done) {
-            // A plain bicolour, white or black on the country's colour.
-            f.layout = HorizontalBicolour;
-            f.emblem = NoEmblem;
-            f.colour[0] = gm.countries[c].colour;
-            f.colour[1] = luminance(f.colour[0]) > 127 ? kColours[5] : kColours[0];
-            f.colour[2] = f.colour[3] = f.colour[0];
-        }
-        gm.countries[c].flag = f;
-    }
+    for (std::size_t c = 0; c < gm.countries.size(); ++c)
+        gm.countries[c].flag = design(gm, c, taken);
+}
+
+void designFlag(GameMap& gm, int country)
+{
+    std::set<std::string> taken;
+    for (std::size_t c = 0; c < gm.countries.size(); ++c)
+        if (static_cast<int>(c) != country)
+            taken.insert(likeness(gm.countries[c].flag));
+    gm.countries[country].flag = design(gm, static_cast<std::size_t>(country), taken);
 }
 
 } // namespace detail

@@ -281,7 +281,10 @@ Model BuildModel(const Workspace& ws, const cv::Mat& parts, bool rivers)
     return m;
 }
 
-GameMap BuildGameMap(const Workspace& ws, bool countries)
+namespace {
+
+// The states and countries as generated, before the edits.
+GameMap generatedWorld(const Workspace& ws, bool countries)
 {
     GameMap gm;
     gm.withCountries = countries;
@@ -294,6 +297,16 @@ GameMap BuildGameMap(const Workspace& ws, bool countries)
     // the states that the regions, buildings and supply are made of.
     if (countries)
         buildCountries(gm, ws.form.value("SliderCountrySize"), parts);
+    return gm;
+}
+
+} // namespace
+
+GameMap BuildGameMap(const Workspace& ws, bool countries)
+{
+    GameMap gm = generatedWorld(ws, countries);
+    // The modder's edits, before anything is made from the states.
+    applyEdits(gm, ws.Edits, gm.editNotes, false);
     BuildCoast(gm, ws);
     if (countries)
         buildEconomy(gm, ws); // ports are known now
@@ -302,6 +315,14 @@ GameMap BuildGameMap(const Workspace& ws, bool countries)
     BuildWeather(gm);
     buildNames(gm);
     return gm;
+}
+
+std::string FirstEditProblem(const Workspace& ws, bool countries, const std::vector<WorldEdit>& edits)
+{
+    GameMap gm = generatedWorld(ws, countries);
+    std::vector<std::string> notes;
+    applyEdits(gm, edits, notes, true);
+    return notes.empty() ? std::string() : notes.front();
 }
 
 } // namespace vm::gamemap

@@ -17,9 +17,13 @@ namespace vm {
 // countries, also the filled state files (history/states) and every file of
 // the countries, and, given cities, a pixel inside each state's victory
 // point province (the night lights of a world without urban terrain).
+// The workspace's edits shape the states and countries; without countries,
+// edited states are written here too (the export then writes none). Given
+// editNotes, it receives the edits that were skipped, and why.
 // Returns the paths that could not be written; empty on success.
 std::vector<std::string> WriteGameMapFiles(Workspace& ws, const std::string& modDir, bool countries = false,
-                                           std::vector<cv::Point>* cities = nullptr);
+                                           std::vector<cv::Point>* cities = nullptr,
+                                           std::vector<std::string>* editNotes = nullptr);
 
 namespace gamemap {
 
@@ -141,6 +145,8 @@ struct Country {
     std::vector<int> divisions; // a province of its own for each division
     int popularity[4] = {0, 0, 0, 0}; // democratic, communism, fascism, neutrality: sum 100
     std::vector<std::string> maleNames, femaleNames, surnames;
+    bool named = false;         // name chosen by an edit: kept, not made up
+    int chosenCapital = -1;     // the state an edit made its capital (while it holds it)
 };
 
 // The seven resources as the state files name them, in this order.
@@ -191,10 +197,35 @@ struct GameMap {
     std::vector<std::string> victoryNames; // per state: the name of its victory point, with countries
     std::vector<StateEconomy> economy;     // per state, with countries
     std::vector<CountryEconomy> politics;  // per country, with countries
+    std::vector<double> people;            // per province id, with countries
+    std::vector<std::string> chosenStateNames; // per state: a name an edit gave it, else empty
+    std::vector<std::string> editNotes;    // the workspace's edits that were skipped, and why
 };
 
 // With countries: tiny states merged, countries derived, states filled.
+// Then the workspace's edits apply in order (an edit that no longer fits the
+// world is skipped, with a line in editNotes), and everything else is made
+// from the edited states.
 GameMap BuildGameMap(const Workspace& ws, bool countries = false);
+
+// The result of one edit on a world: applied, or refused with why (the world
+// is then unchanged).
+struct EditResult {
+    bool applied = false;
+    std::string message; // empty when applied
+};
+
+// Applies one edit to the states and countries of gm, as BuildGameMap does
+// before it makes the regions, coast, economy and names: afterwards only
+// model.states, prov[].state, fill, countries, people-derived totals and the
+// chosen names are current (the caller rebuilds the rest with BuildGameMap).
+// For a window that checks an edit before it keeps it.
+EditResult ApplyEdit(GameMap& gm, const WorldEdit& edit);
+
+// Each edit of edits, in order, on the world the workspace makes (without
+// the workspace's own edits): the first one that does not apply, as
+// "edit N (op): why", or empty when all do. The runner refuses a file so.
+std::string FirstEditProblem(const Workspace& ws, bool countries, const std::vector<WorldEdit>& edits);
 
 // Twelve monthly periods for every region, from its latitude (its mean row,
 // as if the map spanned 80 N to 60 S), the height, desert and inland share of

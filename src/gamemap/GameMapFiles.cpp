@@ -1,6 +1,7 @@
 #include "gamemap/Internal.h"
 
 #include "gamefiles/Dds.h"
+#include "states/StateFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,12 +148,14 @@ void writeCountryFiles(const gamemap::GameMap& gm, const std::string& modDir,
 } // namespace
 
 std::vector<std::string> WriteGameMapFiles(Workspace& ws, const std::string& modDir, bool countries,
-                                           std::vector<cv::Point>* cities)
+                                           std::vector<cv::Point>* cities, std::vector<std::string>* editNotes)
 {
     namespace fs = std::filesystem;
     using namespace gamemap;
     using detail::writeFile;
     const GameMap gm = BuildGameMap(ws, countries);
+    if (editNotes)
+        *editNotes = gm.editNotes;
     if (cities)
         for (const StateFill& f : gm.fill)
             cities->push_back(gm.model.prov[f.victoryProvince].anchor[0]);
@@ -218,8 +221,18 @@ std::vector<std::string> WriteGameMapFiles(Workspace& ws, const std::string& mod
         folder(where);
         write(where + "/vellmark_map_l_" + language + ".yml", LocalisationFile(gm, language));
     }
-    if (countries)
+    if (countries) {
         writeCountryFiles(gm, modDir, folder, write);
+    } else if (!ws.Edits.empty()) {
+        // The edited states, in place of the state list's (the export leaves them to us).
+        std::error_code ec;
+        fs::remove_all(fs::u8path(modDir + "/history/states"), ec);
+        folder("history/states");
+        const int count = WriteStateFiles(gm.model.states, modDir + "/history/states/");
+        if (count > 0)
+            failed.push_back(std::to_string(count) + " of " + std::to_string(gm.model.states.size()) +
+                             " state file(s) in " + modDir + "/history/states");
+    }
     return failed;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -86,6 +87,26 @@ CountryParts countryParts(const Workspace& ws);
 void buildCountries(GameMap& gm, int countrySize, const CountryParts& parts); // with countries only
 // Flags in tag order, after the countries' colours (Flags.cpp).
 void designFlags(GameMap& gm);
+// One country's flag again (a new country, a new colour), unlike the others'.
+void designFlag(GameMap& gm, int country);
+
+// With countries, the parts of buildCountries that edits redo.
+// Landmass of each land province (joined by land borders) and the pixels of each.
+void landmasses(const Model& m, std::vector<int>& landmass, std::vector<long long>& landmassPixels);
+// Manpower, category, infrastructure and victory point of every state from
+// its provinces and gm.people (fill[s].country is kept).
+void fillStates(GameMap& gm);
+// Each country's states and totals, its capital (chosenCapital[k] where that
+// state is still the country's, else its most populous city), the capital's
+// extra victory points and the divisions.
+void countryTotals(GameMap& gm, const std::vector<int>& chosenCapital);
+void setPopularity(Country& c, int k);
+void chooseMajors(GameMap& gm);
+// A colour for a new country, apart from its neighbours' and unlike every other country's.
+cv::Vec3b newCountryColour(const GameMap& gm, const std::set<int>& neighbours);
+// Applies the edits in order; one that does not apply is skipped with a
+// note (strict: stops there, and the note is the only one).
+void applyEdits(GameMap& gm, const std::vector<WorldEdit>& edits, std::vector<std::string>& notes, bool strict);
 void buildRegions(GameMap& gm);
 void buildSupply(GameMap& gm);
 void buildNames(GameMap& gm);

@@ -138,8 +138,19 @@ void buildNames(GameMap& gm)
         return (std::uint64_t(std::uint32_t(p.first.x)) << 40) ^ (std::uint64_t(std::uint32_t(p.first.y)) << 20) ^
                std::uint64_t(p.pixels);
     };
+    // Names the modder chose first, so that no made-up name repeats one.
+    const auto chosen = [&](std::size_t s) {
+        return s < gm.chosenStateNames.size() ? gm.chosenStateNames[s] : std::string();
+    };
     for (std::size_t s = 0; s < m.states.size(); ++s)
-        gm.stateNames.push_back(unique(mix(1) ^ (m.states[s].empty() ? mix(s) : provinceSeed(m.states[s][0]))));
+        if (!chosen(s).empty())
+            used.insert(chosen(s));
+    for (const Country& c : gm.countries)
+        if (c.named)
+            used.insert(c.name);
+    for (std::size_t s = 0; s < m.states.size(); ++s)
+        gm.stateNames.push_back(!chosen(s).empty() ? chosen(s)
+                                                   : unique(mix(1) ^ (m.states[s].empty() ? mix(s) : provinceSeed(m.states[s][0]))));
     for (std::size_t r = 0; r < gm.regions.size(); ++r)
         gm.regionNames.push_back(unique(mix(2) ^ (gm.regions[r].provinces.empty() ? mix(r) : provinceSeed(gm.regions[r].provinces[0]))));
     if (!gm.withCountries)
@@ -148,7 +159,7 @@ void buildNames(GameMap& gm)
     for (std::size_t k = 0; k < gm.countries.size(); ++k) {
         Country& c = gm.countries[k];
         const std::uint64_t seed = (std::uint64_t(std::uint32_t(c.first.x)) << 32) ^ std::uint64_t(std::uint32_t(c.first.y));
-        for (std::uint64_t salt = 0;; ++salt) {
+        for (std::uint64_t salt = 0; !c.named; ++salt) {
             c.name = makeCountryName(mix(3) ^ seed ^ mix(salt));
             if (used.insert(c.name).second)
                 break;

@@ -10,7 +10,7 @@ namespace vm {
 namespace {
 
 // Writes the nine lines of one state file; false when it could not be written.
-bool writeStateFile(const std::string& path, int k, const State& state)
+bool writeStateFile(const std::string& path, int k, const std::vector<int>& ids)
 {
     std::ofstream out(path); // text mode: the platform's line ends
     if (!out)
@@ -20,8 +20,8 @@ bool writeStateFile(const std::string& path, int k, const State& state)
     out << "\tname=\"STATE_" << k << "\"\n";
     out << "\tprovinces={\n";
     out << "\t\t";
-    for (int i : state.Provinces)
-        out << (i + 1) << ' ';
+    for (int id : ids)
+        out << id << ' ';
     out << "\n";
     out << "\t}\n";
     out << "\tmanpower=0\n";
@@ -33,16 +33,27 @@ bool writeStateFile(const std::string& path, int k, const State& state)
 
 } // namespace
 
-int WriteStates(const Workspace& ws, const std::string& Dir)
+int WriteStateFiles(const std::vector<std::vector<int>>& states, const std::string& Dir)
 {
     int failed = 0;
-    for (std::size_t s = 0; s < ws.StateList.size(); ++s) {
+    for (std::size_t s = 0; s < states.size(); ++s) {
         const int k = static_cast<int>(s) + 1;
         const std::string path = Dir + std::to_string(k) + "-State_" + std::to_string(k) + ".txt";
-        if (!writeStateFile(path, k, ws.StateList[s]))
+        if (!writeStateFile(path, k, states[s]))
             ++failed;
     }
     return failed;
+}
+
+int WriteStates(const Workspace& ws, const std::string& Dir)
+{
+    std::vector<std::vector<int>> states;
+    for (const State& state : ws.StateList) {
+        states.emplace_back();
+        for (int i : state.Provinces)
+            states.back().push_back(i + 1);
+    }
+    return WriteStateFiles(states, Dir);
 }
 
 bool SaveStates(Workspace& ws, const std::string& Dir)

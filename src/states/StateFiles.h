@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Workspace.h"
 #include <string>
+#include <vector>
 
 namespace vm {
 
@@ -11,5 +12,8 @@ bool SaveStates(Workspace& ws, const std::string& Dir);
 
 // The same without a message: the number of files that could not be written.
 int WriteStates(const Workspace& ws, const std::string& Dir);
+
+// The same for states given as lists of province ids (as definition.csv numbers them).
+int WriteStateFiles(const std::vector<std::vector<int>>& states, const std::string& Dir);
 
 } // namespace vm
