@@ -250,6 +250,7 @@ MainWindow::MainWindow(QWidget* parent, vm::UserInterface* userInterface)
                 {terrain::T11, "Mountain, middle"}, {terrain::T16, "Mountain, high"}, {terrain::T3, "Desert"},
                 {terrain::T7, "Desert speckles"}, {terrain::T12, "Desert boundary"}, {terrain::T13, "Urban"},
                 {terrain::T15, "Ocean"}});
+    buildProjectMenus();
     restoreSettings();
 }
 
@@ -266,26 +267,34 @@ void MainWindow::run(const std::string& handlerName, const std::function<void()>
     if (busy_)
         return;
     formToWorkspace();
-    setBusy(true, handlerName);
-    // The press runs on the worker; this thread waits in its own event loop,
-    // so the window repaints and the press's questions and messages, which
-    // QtUserInterface brings over to this thread, are answered as they come.
-    QEventLoop loop;
-    QMetaObject::invokeMethod(
-        workerContext_,
-        [this, &loop, &handlerName, &handler] {
-            pipeline_.run(handlerName, handler);
-            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-    loop.exec();
-    setBusy(false, handlerName);
+    const std::string exportedBefore = watchExport(handlerName);
+    // Through the history: a press that changes maps can be undone.
+    work(handlerName, [&] { history_.run(handlerName, handler); });
     workspaceToForm();
     showStaleness();
+    afterWork(handlerName, exportedBefore);
     if (afterPress)
         afterPress(handlerName);
     if (closeAfterPress_)
         close();
+}
+
+void MainWindow::work(const std::string& label, const std::function<void()>& job)
+{
+    setBusy(true, label);
+    // The job runs on the worker; this thread waits in its own event loop,
+    // so the window repaints and the job's questions and messages, which
+    // QtUserInterface brings over to this thread, are answered as they come.
+    QEventLoop loop;
+    QMetaObject::invokeMethod(
+        workerContext_,
+        [&loop, &job] {
+            job();
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    loop.exec();
+    setBusy(false, label);
 }
 
 void MainWindow::setBusy(bool busy, const std::string& handlerName)
@@ -347,6 +356,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (!askToKeepWork()) {
+        event->ignore();
+        return;
+    }
     saveSettings();
     QMainWindow::closeEvent(event);
 }
@@ -366,6 +379,7 @@ void MainWindow::restoreSettings()
     std::error_code ec;
     if (!modFolder.isEmpty() && ws.ModFolder.empty() && std::filesystem::is_directory(local8(modFolder), ec))
         ws.ModFolder = local8(modFolder);
+    restoreControls();
 }
 
 void MainWindow::saveSettings()
@@ -375,6 +389,7 @@ void MainWindow::saveSettings()
     settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
     if (!ws.ModFolder.empty())
         settings.setValue(QStringLiteral("export/modFolder"), fromLocal8(ws.ModFolder));
+    saveControls();
 }
 
 void MainWindow::OpenFileForTab(int tab)

@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -71,9 +72,12 @@ TEST(MainWindow, StartsAsAFixedWindowOnItsFirstTab)
     FakeWindow f;
     MainWindow& w = *f.window;
     EXPECT_EQ(w.windowTitle(), "Vellmark v2.2.0.2 by Quillon");
-    EXPECT_EQ(w.minimumSize(), QSize(1421, 682));
-    EXPECT_EQ(w.maximumSize(), QSize(1421, 682));
-    EXPECT_EQ(w.size(), QSize(1421, 682));
+    // The form is 1421 x 682; the menu bar sits above it.
+    const int bar = w.menuBar()->sizeHint().height();
+    EXPECT_GT(bar, 0);
+    EXPECT_EQ(w.minimumSize(), QSize(1421, 682 + bar));
+    EXPECT_EQ(w.maximumSize(), QSize(1421, 682 + bar));
+    EXPECT_EQ(w.size(), QSize(1421, 682 + bar));
     EXPECT_TRUE(w.acceptDrops());
     ASSERT_NE(tabs(w), nullptr);
     EXPECT_EQ(tabs(w)->currentIndex(), 0);
