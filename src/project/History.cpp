@@ -39,7 +39,9 @@ History::Level History::capture(const std::string& handler, const std::vector<pi
 
 bool History::run(const std::string& handler, const std::function<void()>& press)
 {
-    const std::vector<pipeline::MapSlot> writes = pipeline::WritesOf(handler);
+    // A drop on a tab without a loader (no handler) only says so.
+    const std::vector<pipeline::MapSlot> writes =
+        handler.empty() ? std::vector<pipeline::MapSlot>() : pipeline::WritesOf(handler);
     if (writes.empty())
         return p_.run(handler, press);
 
