@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -117,7 +118,7 @@ bool UnpackMaps(const std::vector<const PackedMap*>& packed, std::vector<cv::Mat
         if (p.empty())
             continue;
         if (p.rows < 0 || p.cols < 0 || p.bandRows <= 0 ||
-            p.bands.size() != static_cast<std::size_t>((p.rows + p.bandRows - 1) / p.bandRows))
+            p.bands.size() != static_cast<std::size_t>((std::int64_t{p.rows} + p.bandRows - 1) / p.bandRows))
             return false;
         out[m].create(p.rows, p.cols, p.type);
         for (int b = 0; b < static_cast<int>(p.bands.size()); ++b)

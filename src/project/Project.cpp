@@ -347,8 +347,11 @@ std::string decode(const std::vector<unsigned char>& file, Decoded& d)
         const bool sizeOk = map.rows >= 0 && map.cols >= 0 && map.rows <= kMaxSide && map.cols <= kMaxSide &&
                             CV_MAT_DEPTH(map.type) <= CV_64F && CV_MAT_CN(map.type) <= 4 &&
                             map.type == CV_MAKETYPE(CV_MAT_DEPTH(map.type), CV_MAT_CN(map.type));
-        if (!sizeOk || (!map.empty() && (map.bandRows <= 0 ||
-                                         bands != static_cast<std::size_t>((map.rows + map.bandRows - 1) / map.bandRows))))
+        const bool bandsOk = map.empty() ? bands == 0
+                                         : map.bandRows > 0 &&
+                                               bands == static_cast<std::size_t>(
+                                                            (std::int64_t{map.rows} + map.bandRows - 1) / map.bandRows);
+        if (!sizeOk || !bandsOk)
             return damaged + " (the " + name + " map has an impossible size)";
         const std::uint64_t rowBytes = static_cast<std::uint64_t>(map.cols) * CV_ELEM_SIZE(map.type);
         map.bands.resize(bands);
