@@ -393,7 +393,7 @@ std::string decode(const std::vector<unsigned char>& file, Decoded& d)
 
 Outcome SaveProject(const Workspace& ws, const pipeline::Pipeline& p, const std::string& path)
 {
-    const std::string part = path + ".part";
+    const std::string partial = path + ".saving";
     try {
         std::vector<const cv::Mat*> maps;
         for (const MapField& f : MapFields())
@@ -411,7 +411,7 @@ Outcome SaveProject(const Workspace& ws, const pipeline::Pipeline& p, const std:
         head.u64(list.size());
         bool written = false;
         {
-            std::ofstream out(part, std::ios::binary | std::ios::trunc);
+            std::ofstream out(partial, std::ios::binary | std::ios::trunc);
             out.write(head.bytes.data(), static_cast<std::streamsize>(head.bytes.size()));
             out.write(list.data(), static_cast<std::streamsize>(list.size()));
             for (const PackedMap& map : packed)
@@ -421,13 +421,13 @@ Outcome SaveProject(const Workspace& ws, const pipeline::Pipeline& p, const std:
             written = !out.fail();
         }
         std::error_code ec;
-        if (!written || std::filesystem::file_size(part, ec) != total || ec || !RenameReplacing(part, path)) {
-            std::filesystem::remove(part, ec);
+        if (!written || std::filesystem::file_size(partial, ec) != total || ec || !RenameReplacing(partial, path)) {
+            std::filesystem::remove(partial, ec);
             return failure("The project could not be written (is the disk full or the folder read-only?):\n" + path);
         }
     } catch (const std::bad_alloc&) {
         std::error_code ec;
-        std::filesystem::remove(part, ec);
+        std::filesystem::remove(partial, ec);
         return failure("There is not enough memory to save the project:\n" + path);
     }
     return {};

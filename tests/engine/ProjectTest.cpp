@@ -246,7 +246,7 @@ TEST(Project, AFailedSaveKeepsTheOlderFile)
     test::UseWorld(ws, test::MakeSmallWorld(64, 64));
     ASSERT_TRUE(project::SaveProject(ws, p, dir.file("work.vmproj")));
     const std::string older = test::ReadFile(dir.file("work.vmproj"));
-    fs::create_directory(dir.file("work.vmproj.part")); // the temporary file cannot be made
+    fs::create_directory(dir.file("work.vmproj.saving")); // the temporary file cannot be made
     ws.form.setValue("LandMinSize", 7);
     const project::Outcome outcome = project::SaveProject(ws, p, dir.file("work.vmproj"));
     EXPECT_FALSE(outcome);
