@@ -252,6 +252,7 @@ MainWindow::MainWindow(QWidget* parent, vm::UserInterface* userInterface)
                 {terrain::T7, "Desert speckles"}, {terrain::T12, "Desert boundary"}, {app::kUrbanShown, "Urban"},
                 {terrain::T15, "Ocean"}});
     readout_ = new app::Readout(*this, ui->pages);
+    buildProjectMenus();
     addKeys();
     showSliderValues();
     addModFolderRow();
@@ -274,22 +275,12 @@ void MainWindow::run(const std::string& handlerName, const std::function<void()>
         return;
     formToWorkspace();
     const bool riverCross = ws.form.checked("ProvRiverCross");
-    setBusy(true, handlerName);
-    // The press runs on the worker; this thread waits in its own event loop,
-    // so the window repaints and the press's questions and messages, which
-    // QtUserInterface brings over to this thread, are answered as they come.
-    QEventLoop loop;
-    QMetaObject::invokeMethod(
-        workerContext_,
-        [this, &loop, &handlerName, &handler] {
-            pipeline_.run(handlerName, handler);
-            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-    loop.exec();
-    setBusy(false, handlerName);
+    const std::string exportedBefore = watchExport(handlerName);
+    // Through the history: a press that changes maps can be undone.
+    work(handlerName, [&] { history_.run(handlerName, handler); });
     workspaceToForm();
     showStaleness();
+    afterWork(handlerName, exportedBefore);
     // A river map ticks "Provinces Don't Cross Rivers" (and its loss unticks
     // it): the next provinces change, so the Province Map tab says why.
     if (ws.form.checked("ProvRiverCross") != riverCross)
@@ -298,6 +289,24 @@ void MainWindow::run(const std::string& handlerName, const std::function<void()>
         afterPress(handlerName);
     if (closeAfterPress_)
         close();
+}
+
+void MainWindow::work(const std::string& label, const std::function<void()>& job)
+{
+    setBusy(true, label);
+    // The job runs on the worker; this thread waits in its own event loop,
+    // so the window repaints and the job's questions and messages, which
+    // QtUserInterface brings over to this thread, are answered as they come.
+    QEventLoop loop;
+    QMetaObject::invokeMethod(
+        workerContext_,
+        [&loop, &job] {
+            job();
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    loop.exec();
+    setBusy(false, label);
 }
 
 void MainWindow::setBusy(bool busy, const std::string& handlerName)
@@ -393,6 +402,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (!askToKeepWork()) {
+        event->ignore();
+        return;
+    }
     saveSettings();
     QMainWindow::closeEvent(event);
 }
@@ -416,6 +429,7 @@ void MainWindow::restoreSettings()
     const QString lastMod = settings.value(QStringLiteral("export/lastMod")).toString();
     if (!lastMod.isEmpty() && ws.LastExportedMod.empty() && std::filesystem::is_directory(local8(lastMod), ec))
         ws.LastExportedMod = local8(lastMod);
+    restoreControls();
     showModFolder();
 }
 
@@ -428,6 +442,7 @@ void MainWindow::saveSettings()
         settings.setValue(QStringLiteral("export/modFolder"), fromLocal8(ws.ModFolder));
     if (!ws.LastExportedMod.empty())
         settings.setValue(QStringLiteral("export/lastMod"), fromLocal8(ws.LastExportedMod));
+    saveControls();
 }
 
 void MainWindow::OpenFileForTab(int tab)

@@ -2,6 +2,7 @@
 #include "app/QtUserInterface.h"
 #include "core/Workspace.h"
 #include "pipeline/Pipeline.h"
+#include "project/History.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -19,8 +20,10 @@ class MapDisplay;
 namespace app {
 class Readout;
 }
+class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QWidget;
 
@@ -58,6 +61,16 @@ public:
     app::Readout& readout() { return *readout_; }
     // Called on the window's thread each time a press has finished (tests).
     std::function<void(const std::string& handler)> afterPress;
+
+    // Projects, undo and the remembered controls (ProjectMenu.cpp).
+    vm::project::History& history() { return history_; }
+    // The open project's file; empty before one is saved or opened.
+    const QString& projectPath() const { return projectPath_; }
+    // True when a map has changed since the work was last saved, opened or exported.
+    bool workUnsaved() const;
+    // Asked when the window closes with unsaved work: QMessageBox::Save,
+    // Discard or Cancel (tests answer for the user).
+    std::function<int()> askSaveDiscardCancel;
 
 public slots:
     void OpenHelpWindow();
@@ -119,6 +132,14 @@ public slots:
     // Picks the game's mod folder the export writes into.
     void BrowseModFolder();
 
+    // File and Edit menus (ProjectMenu.cpp). An empty path asks for one.
+    void NewProject();
+    void OpenProject(QString Path = "");
+    bool SaveProject();
+    bool SaveProjectAs(QString Path = "");
+    void Undo();
+    void Redo();
+
     // Puts Src on DisplayWindow in the displays' 2.75 : 1 frame; an invalid
     // map shows the display's blank picture.
     void DisplayImage(cv::Mat Src, QLabel* DisplayWindow, bool Valid = true);
@@ -154,6 +175,25 @@ private:
     void showSliderValues();
     void addModFolderRow();
     void showModFolder();
+    // Runs job on the worker thread under the busy panel (presses, projects, undo).
+    void work(const std::string& label, const std::function<void()>& job);
+
+    // Projects, undo and the remembered controls (ProjectMenu.cpp).
+    void buildProjectMenus();
+    void restoreControls();
+    void saveControls();
+    // The mod the last export put in place, before an export runs (so that
+    // afterWork can tell whether it put one in place); empty for other presses.
+    std::string watchExport(const std::string& handlerName);
+    void afterWork(const std::string& handlerName, const std::string& exportedBefore);
+    // After a project was opened, a new one started or a press undone (the
+    // maps are already on their displays): the controls, the stale marks,
+    // the title and the menus.
+    void showWork();
+    void markWorkKept();
+    bool askToKeepWork();
+    void updateProjectActions();
+    void rememberRecent(const QString& path);
 
     Ui::MainWindow* ui;
     HelpWindow* helpWindow = nullptr;
@@ -172,6 +212,12 @@ private:
     int busyPercent_ = -1;
     void showBusyText();
     std::array<QLabel*, 12> staleBanners_{};
+    vm::project::History history_{ws, pipeline_};
+    QString projectPath_;
+    std::array<vm::pipeline::Pipeline::Print, vm::pipeline::kSlotCount> keptPrints_{}; // as last saved or exported
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
     std::map<int, cv::Mat> backgrounds_; // blank pictures by number, read once
     QLineEdit* modFolderPath_ = nullptr;
 };

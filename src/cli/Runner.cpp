@@ -5,6 +5,7 @@
 #include "cli/OptionTable.h"
 #include "colourmap/ColourMap.h"
 #include "pipeline/Pipeline.h"
+#include "project/Project.h"
 #include "core/HandlerGuard.h"
 #include "core/Handlers.h"
 #include "core/Platform.h"
@@ -46,6 +47,7 @@ struct Options {
     bool timings = false;
     bool noBackup = false;
     std::string until;
+    std::string from;
     std::string out;
     bool help = false;
 
@@ -95,6 +97,35 @@ const std::vector<OptionRow>& controlRows()
     return rows;
 }
 
+const std::vector<OptionRow>& projectRows()
+{
+    static const std::vector<OptionRow> rows = {
+        {{{"--project", "FILE"}},
+         "start from the project FILE (its maps, controls, random state and\n"
+         "stale marks; --set changes its controls): a step whose map it holds\n"
+         "made and current is kept, unless an input option above gives that\n"
+         "map; every other step runs. A finished project just exports"},
+        {{{"--from", "STEP"}}, "with --project: make STEP and every step after it again"},
+        {{{"--save-project", "FILE"}}, "after the run (and the export), save the whole work as the project FILE"},
+    };
+    return rows;
+}
+
+// The input options that give a step's map: with one of them the step runs
+// even when a project holds its map.
+std::vector<std::string> inputsOfStep(const std::string& step)
+{
+    if (step == "land")
+        return {"land", "land-from-height"};
+    if (step == "provinces")
+        return {"provinces", "definitions"};
+    if (step == "colour")
+        return {"colour-image"};
+    if (step == "states" || step == "rivers")
+        return {};
+    return {step};
+}
+
 std::string fileNameOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of("/\\");
@@ -117,6 +148,7 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
     app.add_flag("-h,--help");
     AddOptions(app, inputRows());
     AddOptions(app, controlRows());
+    AddOptions(app, projectRows());
     if (const auto problem = Parse(app, args)) {
         if (problem->kind == ParseProblem::MissingValue)
             return "option " + problem->argument + " needs a value";
@@ -142,16 +174,24 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
             return "unknown step for --until: " + until;
         o.until = until;
     }
+    for (const std::string& from : app.get_option("--from")->results()) {
+        bool known = false;
+        for (const pipeline::StepName& s : pipeline::StepOrder())
+            known = known || (s.until && from == s.name);
+        if (!known)
+            return "unknown step for --from: " + from;
+        o.from = from;
+    }
     for (const std::string& out : app.get_option("--out")->results()) {
         if (out.empty())
             return "--out needs a folder name, not an empty one";
         o.out = out;
     }
     // Every other option names a file or a choice, kept by its name.
-    for (const std::vector<OptionRow>* rows : {&inputRows(), &controlRows()})
+    for (const std::vector<OptionRow>* rows : {&inputRows(), &controlRows(), &projectRows()})
         for (const OptionRow& row : *rows)
             for (const auto& [name, value] : row.options)
-                if (!value.empty() && name != "--set" && name != "--until" && name != "--out")
+                if (!value.empty() && name != "--set" && name != "--until" && name != "--from" && name != "--out")
                     if (const auto given = ValueOf(app, name))
                         o.files[name.substr(2)] = *given;
     if (o.has("land") && o.has("land-from-height"))
@@ -164,6 +204,8 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
         return "--export needs --mod-dir";
     if (o.has("edits") && !o.has("export"))
         return "--edits needs --export (the edits shape the exported mod)";
+    if (!o.from.empty() && !o.has("project"))
+        return "--from needs --project (without a project every step runs)";
     return std::nullopt;
 }
 
@@ -203,6 +245,7 @@ std::optional<std::string> applySets(const Options& o, FormValues& form)
 
 struct Step {
     std::string name;
+    pipeline::MapSlot slot;               // the map it makes
     bool available;                       // false until the step is built
     std::function<bool(const Options&)> wanted; // false: the step is skipped
     std::function<bool()> run;            // false: the press was stopped (memory)
@@ -292,8 +335,11 @@ std::string UsageText()
            "Control:\n" +
            HelpText(controlRows()) +
            "\n"
-           "Exit status: 0 every step ran, 2 a step refused or left its map invalid or the export\n"
-           "failed, 1 wrong options or edits.\n" +
+           "Projects:\n" +
+           HelpText(projectRows()) +
+           "\n"
+           "Exit status: 0 every step ran, 2 a step refused or left its map invalid, the export\n"
+           "failed or a project could not be opened or saved, 1 wrong options or edits.\n" +
            CheckUsageText();
 }
 
@@ -312,6 +358,20 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     ConsoleUserInterface ui(err, o.yes);
     Workspace ws(ui);
+    pipeline::Pipeline p(ws);
+    const bool fromProject = o.has("project");
+    if (fromProject) {
+        // --set is checked first: a wrong option is told before the file is read.
+        FormValues checked;
+        if (auto problem = applySets(o, checked)) {
+            err << "vellmark-cli: " << *problem << std::endl;
+            return 1;
+        }
+        if (const project::Outcome opened = project::OpenProject(ws, p, o.get("project")); !opened) {
+            err << "Project Error: " << opened.message << std::endl;
+            return 2;
+        }
+    }
     if (auto problem = applySets(o, ws.form)) {
         err << "vellmark-cli: " << *problem << std::endl;
         return 1;
@@ -326,10 +386,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         }
     }
     const std::string provinceSize = o.has("province-size") ? o.get("province-size") : "mercator";
-    pipeline::Pipeline p(ws);
 
     const std::vector<Step> steps = {
-        {"land", true, [](const Options&) { return true; },
+        {"land", pipeline::MapSlot::Land, true, [](const Options&) { return true; },
          [&] {
              if (o.has("land-from-height")) {
                  ws.form.setText("TextBoxLandHeightMapPath", o.get("land-from-height"));
@@ -339,10 +398,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
              }
          },
          [&] { return ws.LandMapValid; }},
-        {"terrain-input", true, [](const Options&) { return true; },
+        {"terrain-input", pipeline::MapSlot::TerrainInput, true, [](const Options&) { return true; },
          [&] {
              // The sample land map comes with its own terrain input.
-             const bool sampleLand = !o.has("land") && !o.has("land-from-height");
+             const bool sampleLand = !o.has("land") && !o.has("land-from-height") && !fromProject;
              const std::string terrain = o.has("terrain-input") ? o.get("terrain-input")
                                          : sampleLand           ? ReferencePath("Samples/terrain_input.png")
                                                                 : "plains";
@@ -351,7 +410,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
              return drop(p, 1, {terrain});
          },
          [&] { return ws.TerrainInputValid; }},
-        {"province-size", true, [](const Options&) { return true; },
+        {"province-size", pipeline::MapSlot::ProvSize, true, [](const Options&) { return true; },
          [&] {
              if (provinceSize == "mercator")
                  return p.run("ProvSizeMerc_Pressed", [&] { ProvSizeMerc_Pressed(ws); });
@@ -361,13 +420,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                  return drop(p, 2, {provinceSize});
          },
          [&] { return ws.ProvSizeValid; }},
-        {"boundary", true, [](const Options& opt) { return opt.has("boundary"); },
+        {"boundary", pipeline::MapSlot::Boundary, true, [](const Options& opt) { return opt.has("boundary"); },
          [&] { return drop(p, 3, {o.get("boundary")}); },
          [&] { return ws.BoundaryValid; }},
-        {"river-input", true, [](const Options& opt) { return opt.has("river-input"); },
+        {"river-input", pipeline::MapSlot::Rivers, true, [](const Options& opt) { return opt.has("river-input"); },
          [&] { return drop(p, 9, {o.get("river-input")}); },
          [&] { return ws.RiverMapValid; }},
-        {"provinces", true, [](const Options&) { return true; },
+        {"provinces", pipeline::MapSlot::Provinces, true, [](const Options&) { return true; },
          [&] {
              if (o.has("provinces") || o.has("definitions")) {
                  std::vector<std::string> pair;
@@ -381,10 +440,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
              }
          },
          [&] { return ws.ProvinceMapValid; }},
-        {"states", true, [](const Options&) { return true; },
+        {"states", pipeline::MapSlot::States, true, [](const Options&) { return true; },
          [&] { return p.run("ButtonGenerateStates_Pressed", [&] { ButtonGenerateStates_Pressed(ws); }); },
          [&] { return ws.StatesValid; }},
-        {"height", true, [](const Options&) { return true; },
+        {"height", pipeline::MapSlot::Height, true, [](const Options&) { return true; },
          [&] {
              if (o.has("height"))
                  return drop(p, 6, {o.get("height")});
@@ -392,7 +451,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                  return p.run("HeightMapGenerate_Pressed", [&] { HeightMapGenerate_Pressed(ws); });
          },
          [&] { return ws.HeightMapValid; }},
-        {"colour", true, [](const Options&) { return true; },
+        {"colour", pipeline::MapSlot::Colour, true, [](const Options&) { return true; },
          [&] {
              if (o.has("colour-image"))
                  return drop(p, 8, {o.get("colour-image")});
@@ -400,10 +459,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                  return p.run("ButtonGenerateColourMapTerrain_Pressed", [&] { ButtonGenerateColourMapTerrain_Pressed(ws); });
          },
          [&] { return ws.ColourMapValid; }},
-        {"rivers", true, [](const Options&) { return true; },
+        {"rivers", pipeline::MapSlot::Rivers, true, [](const Options&) { return true; },
          [&] { return p.run("ButtonGenerateRiverMap_Pressed", [&] { ButtonGenerateRiverMap_Pressed(ws); }); },
          [&] { return ws.RiverMapValid; }},
-        {"terrain", true, [](const Options&) { return true; },
+        {"terrain", pipeline::MapSlot::Terrain, true, [](const Options&) { return true; },
          [&] {
              if (o.has("terrain"))
                  return drop(p, 10, {o.get("terrain")});
@@ -421,9 +480,26 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         timings.emplace_back(name, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     };
 
+    // With a project, the steps before --from whose maps it holds made and
+    // current are kept. A river map that was only loaded is the river input:
+    // the river generator still runs over it, as in a run without a project.
+    bool remaking = false;
+    const auto kept = [&](const Step& step) {
+        if (!fromProject || remaking || !step.valid() || p.stale(step.slot))
+            return false;
+        for (const std::string& input : inputsOfStep(step.name))
+            if (o.has(input))
+                return false;
+        return step.name != "rivers" || p.madeFromMaps(step.slot);
+    };
+
     int status = 0;
     for (const Step& step : steps) {
-        if (!step.wanted(o)) {
+        remaking = remaking || step.name == o.from;
+        const bool keep = step.wanted(o) && kept(step);
+        if (keep)
+            err << "vellmark-cli: the " << step.name << " step is kept from the project" << std::endl;
+        if (!step.wanted(o) || keep) {
             if (step.name == o.until)
                 break;
             continue;
@@ -475,6 +551,14 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         timed("export", [&] { ran = p.run("ExportToGame_Pressed", [&] { exported = ExportToGame(ws); }); });
         if (!ran || !exported)
             status = 2;
+    }
+    if (o.has("save-project")) {
+        project::Outcome saved;
+        timed("save-project", [&] { saved = project::SaveProject(ws, p, o.get("save-project")); });
+        if (!saved) {
+            err << "Project Error: " << saved.message << std::endl;
+            status = 2;
+        }
     }
     if (o.timings) {
         out << TimingsText(timings);

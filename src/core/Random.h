@@ -14,6 +14,11 @@ public:
         return static_cast<int>((state_ >> 16) & 0x7FFFu);
     }
 
+    // The generator's whole state, for projects and undo: restoring it makes
+    // the same draws follow.
+    std::uint32_t state() const { return state_; }
+    void setState(std::uint32_t state) { state_ = state; }
+
 private:
     std::uint32_t state_ = 1;
 };

@@ -124,6 +124,17 @@ std::vector<MapSlot> ReadsOf(const std::string& handler, const Workspace& ws)
     return {};
 }
 
+std::vector<MapSlot> WritesOf(const std::string& handler)
+{
+    const auto it = writesTable().find(handler);
+    if (it != writesTable().end())
+        return it->second;
+    std::vector<MapSlot> all;
+    for (int k = 0; k < kSlotCount; ++k)
+        all.push_back(static_cast<MapSlot>(k));
+    return all;
+}
+
 const std::vector<StepName>& StepOrder()
 {
     static const std::vector<StepName> steps = {
@@ -176,16 +187,16 @@ Pipeline::Print Pipeline::print(MapSlot slot) const
     return p;
 }
 
+void Pipeline::restore(const Ages& ages)
+{
+    prints_ = ages.prints;
+    version_ = ages.versions;
+    madeFrom_ = ages.madeFrom;
+}
+
 void Pipeline::note(const std::string& handler)
 {
-    std::vector<MapSlot> slots;
-    const auto it = writesTable().find(handler);
-    if (it != writesTable().end()) {
-        slots = it->second;
-    } else {
-        for (int k = 0; k < kSlotCount; ++k)
-            slots.push_back(static_cast<MapSlot>(k));
-    }
+    const std::vector<MapSlot> slots = WritesOf(handler);
     const std::vector<MapSlot> reads = ReadsOf(handler, ws_);
     // Presses that rework the height map in place keep what it was made from.
     const bool inPlace = handler == "HeightMapScaleUpdate_Pressed" || handler == "HeightMapUpdate";

@@ -27,6 +27,10 @@ const char* TabName(int tab);
 // that only loads, saves or shows. A map the press makes is made from these.
 std::vector<MapSlot> ReadsOf(const std::string& handler, const Workspace& ws);
 
+// The maps a press may change, by the engine handler's name: every map for a
+// handler the table does not know, none for one that only saves, shows or checks.
+std::vector<MapSlot> WritesOf(const std::string& handler);
+
 // The presses of the runner's pipeline, in order, with their command-line names.
 struct StepName {
     const char* name;    // "provinces"
@@ -56,8 +60,10 @@ public:
 
     // How many times a map has changed since the start (tests, displays).
     std::uint64_t version(MapSlot slot) const { return version_[static_cast<int>(slot)]; }
+    // True when the map was made from other maps (a loaded map is made from none).
+    bool madeFromMaps(MapSlot slot) const { return !madeFrom_[static_cast<int>(slot)].empty(); }
 
-private:
+    // A map's fingerprint as the last press left it.
     struct Print {
         bool valid = false;
         std::uint64_t hash = 0;
@@ -67,6 +73,17 @@ private:
             return valid == o.valid && hash == o.hash && rows == o.rows && cols == o.cols && type == o.type;
         }
     };
+    // Everything the stale marks are worked out from: saved in a project and
+    // kept for undo, put back with restore().
+    struct Ages {
+        std::array<Print, kSlotCount> prints{};
+        std::array<std::uint64_t, kSlotCount> versions{};
+        std::array<std::vector<std::pair<MapSlot, std::uint64_t>>, kSlotCount> madeFrom;
+    };
+    Ages ages() const { return {prints_, version_, madeFrom_}; }
+    void restore(const Ages& ages);
+
+private:
     // The map of a slot and whether it is valid now.
     std::pair<const cv::Mat*, bool> mapOf(MapSlot slot) const;
     Print print(MapSlot slot) const;
