@@ -1,6 +1,7 @@
 #include "project/Project.h"
 
 #include "core/Platform.h"
+#include "edits/EditsJson.h"
 #include "project/MapPack.h"
 #include "project/WorkState.h"
 
@@ -155,6 +156,7 @@ std::string manifest(const Workspace& ws, const pipeline::Pipeline& p, const std
     w.str(ws.GlobalPath);
     w.str(ws.ModFolder);
     w.str(ws.LastExportedMod);
+    w.str(EditsToJson(ws.Edits)); // the world edits, as their file writes them
     w.u32(ws.random.state());
     w.u8(ws.NoiseSeeded);
     w.f64(ws.NoiseSeed);
@@ -241,6 +243,7 @@ bool flagOf(const WorkState& s, bool Workspace::*flag)
 // Everything a project holds, decoded and checked, before any of it is used.
 struct Decoded {
     std::string globalPath, modFolder, lastExportedMod;
+    std::vector<WorldEdit> edits;
     WorkState state;
     std::vector<cv::Mat> maps; // MapFields() order
 };
@@ -264,6 +267,12 @@ std::string decode(const std::vector<unsigned char>& file, Decoded& d)
     d.globalPath = r.str();
     d.modFolder = r.str();
     d.lastExportedMod = r.str();
+    {
+        std::string problem;
+        const std::string edits = r.str();
+        if (!r.failed && !ParseEdits(edits, d.edits, problem))
+            return damaged + " (its world edits cannot be read: " + problem + ")";
+    }
     WorkState& s = d.state;
     s.random = r.u32();
     s.noiseSeeded = r.u8() != 0;
@@ -485,6 +494,7 @@ Outcome OpenProject(Workspace& ws, pipeline::Pipeline& p, const std::string& pat
     ws.GlobalPath = std::move(d.globalPath);
     ws.ModFolder = std::move(d.modFolder);
     ws.LastExportedMod = std::move(d.lastExportedMod);
+    ws.Edits = std::move(d.edits);
     return {};
 }
 
@@ -496,6 +506,7 @@ void NewProject(Workspace& ws, pipeline::Pipeline& p)
     start.flags.assign(FlagFields().size(), false);
     ApplyState(std::move(start), ws, p);
     ws.LastExportedMod.clear();
+    ws.Edits.clear();
 }
 
 } // namespace vm::project

@@ -85,6 +85,7 @@ void expectSameWork(const Workspace& a, const Pipeline& pa, const Workspace& b, 
     EXPECT_EQ(a.GlobalPath, b.GlobalPath);
     EXPECT_EQ(a.ModFolder, b.ModFolder);
     EXPECT_EQ(a.LastExportedMod, b.LastExportedMod);
+    EXPECT_EQ(a.Edits, b.Edits);
     EXPECT_EQ(pa.staleTabs(), pb.staleTabs());
     for (int k = 0; k < pipeline::kSlotCount; ++k) {
         const auto slot = static_cast<MapSlot>(k);
@@ -109,6 +110,15 @@ TEST(Project, RoundTripCarriesOnToTheSameMaps)
     ws.ModFolder = dir.file("mods");
     ws.LastExportedMod = dir.file("mods/Old");
     ws.ExportResolutionWarned = true;
+    WorldEdit rename;
+    rename.op = WorldEdit::Op::RenameState;
+    rename.state = 2;
+    rename.name = "Nörth \u00e9";
+    WorldEdit owner;
+    owner.op = WorldEdit::Op::SetOwner;
+    owner.states = {1, 3};
+    owner.country = "B01";
+    ws.Edits = {rename, owner};
     const std::string path = dir.file("work.vmproj");
     ASSERT_TRUE(project::SaveProject(ws, p, path));
 
