@@ -35,6 +35,15 @@ public:
     // The map pixel under a point of the label, in the fitted picture (not
     // on its bars) or the zoomed view; false where no map pixel is.
     bool mapPixelAt(QPointF at, QPoint& pixel) const;
+    // The map point under a point of the label, outside the map too
+    // (fractional map pixels).
+    QPointF mapPointAt(QPointF at) const;
+
+    // What a drag with the left button does besides panning a zoomed map: a
+    // rectangle of map pixels (rectangleChosen), with Ctrl held or always.
+    enum class RectangleDrag { Off, WithCtrl, Always };
+    void setRectangleDrag(RectangleDrag mode) { rectangleDrag_ = mode; }
+
     // The map's size and a pixel's colour as shown (a null size: no map).
     QSize mapSize() const { return image_.size(); }
     QRgb mapColour(QPoint pixel) const { return image_.pixel(pixel); }
@@ -46,6 +55,10 @@ signals:
     void leftMap();
     // A click picked this map pixel.
     void clicked(QPoint pixel);
+    // The same click with the keys held (Shift adds to a selection).
+    void picked(QPoint pixel, Qt::KeyboardModifiers modifiers);
+    // A rectangle dragged over the map: the map pixels it covers, inside the map.
+    void rectangleChosen(QRect pixels);
     // The user zoomed, panned or went back to the whole map.
     void viewChanged();
 
@@ -75,4 +88,7 @@ private:
     QPoint pressAt_;
     bool hovering_ = false;  // the cursor is over the label at hover_
     QPoint hover_;
+    RectangleDrag rectangleDrag_ = RectangleDrag::Off;
+    bool banding_ = false;   // a rectangle is being dragged from pressAt_ to bandTo_
+    QPoint bandTo_;
 };
