@@ -17,6 +17,7 @@
 class HelpWindow;
 class MapDisplay;
 namespace app {
+class CountriesView;
 class Readout;
 }
 class QLabel;
@@ -56,6 +57,14 @@ public:
     void followCountries();
     // The status line and pinned details of what is under the cursor.
     app::Readout& readout() { return *readout_; }
+    // The countries on the Export to Game tab, and the undo and redo of the
+    // edits made there (each a few milliseconds; an undo past the worlds kept
+    // builds again).
+    app::CountriesView& countriesView() { return *countries_; }
+    bool undoEdit();
+    bool redoEdit();
+    bool canUndoEdit() const;
+    bool canRedoEdit() const;
     // Called on the window's thread each time a press has finished (tests).
     std::function<void(const std::string& handler)> afterPress;
 
@@ -113,6 +122,9 @@ public slots:
     void ExportOpenFile_Pressed();
     void ExportToGame_Pressed();
     void CheckMod_Pressed();
+    // The states and countries the export writes, with the edits, on the
+    // Export to Game tab's display (built again when out of date or asked).
+    void ShowCountries_Pressed(bool rebuild = false);
     // The Open... button of a tab that takes a map: its loader's file dialog,
     // as a drop would load the file.
     void OpenFileForTab(int tab);
@@ -158,6 +170,7 @@ private:
     Ui::MainWindow* ui;
     HelpWindow* helpWindow = nullptr;
     app::Readout* readout_ = nullptr;
+    app::CountriesView* countries_ = nullptr;
     QtUserInterface qtUi;
     vm::Workspace ws;
     vm::pipeline::Pipeline pipeline_{ws};
