@@ -2,6 +2,7 @@
 // pictures made for the display and put up on the window's thread) against
 // the runner's (the pipeline on the calling thread, a console user), in the
 // same run, on the sample world at 5632 x 2048.
+#include "app/CountriesView.h"
 #include "app/MainWindow.h"
 #include "cli/ConsoleUserInterface.h"
 #include "core/Reference.h"
@@ -12,6 +13,7 @@
 #include "relief/Relief.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -63,6 +65,60 @@ void BM_StepThroughWindow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StepThroughWindow)->ArgName("height")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+
+// One edit made on the Export to Game tab's countries, on the sample world
+// with countries, as the window's thread answers it: the edit checked and
+// applied on the kept world (a copy kept for undo), the political map drawn
+// at the map's size and put on the display. arg 0: a state given to another
+// country; 1: the selection shown (a click).
+void BM_CountriesEdit(benchmark::State& state)
+{
+    // A console user: no message box waits for an answer.
+    static std::ostringstream err;
+    static cli::ConsoleUserInterface ui(err, false);
+    static std::unique_ptr<MainWindow> window;
+    if (!window) {
+        window = std::make_unique<MainWindow>(nullptr, &ui);
+        window->LandMapLoad_Pressed(QString::fromStdString(ReferencePath("Samples/land.png")));
+        window->TerrainLoad_Pressed(QString::fromStdString(ReferencePath("Samples/terrain_input.png")));
+        window->ProvSizeMerc_Pressed();
+        window->GenerateProvinces_Pressed();
+        window->ButtonGenerateStates_Pressed();
+        window->findChild<QCheckBox*>(QStringLiteral("CheckBoxCountries"))->setChecked(true);
+        window->ShowCountries_Pressed();
+        QApplication::processEvents();
+    }
+    app::CountriesView& view = window->countriesView();
+    const gamemap::GameMap& gm = view.session().world();
+    // The last state of the first country with two, given to another.
+    int from = -1;
+    for (std::size_t k = 0; k < gm.countries.size() && from < 0; ++k)
+        if (gm.countries[k].states.size() >= 2)
+            from = static_cast<int>(k);
+    if (!view.showing() || gm.countries.size() < 2 || from < 0) {
+        state.SkipWithError("the sample world has no countries");
+        return;
+    }
+    const int to = from == 0 ? 1 : 0;
+    const int province = gm.model.states[gm.countries[from].states.back()].front();
+    const cv::Point p = gm.model.prov[province].anchor[0];
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            state.PauseTiming();
+            view.pick(QPoint(p.x, p.y), Qt::NoModifier);
+            view.selectCountry(to);
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(view.giveToCountry());
+            state.PauseTiming();
+            window->undoEdit();
+            state.ResumeTiming();
+        } else {
+            view.pick(QPoint(p.x, p.y), Qt::NoModifier);
+        }
+    }
+    state.counters["countries"] = static_cast<double>(gm.countries.size());
+}
+BENCHMARK(BM_CountriesEdit)->ArgName("select")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
 
 } // namespace
 

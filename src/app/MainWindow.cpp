@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/DisplayColours.h"
+#include "app/CountriesView.h"
 #include "app/HelpWindow.h"
 #include "app/MainWindowForm.h"
 #include "colourmap/ColourMap.h"
@@ -252,6 +253,10 @@ MainWindow::MainWindow(QWidget* parent, vm::UserInterface* userInterface)
                 {terrain::T7, "Desert speckles"}, {terrain::T12, "Desert boundary"}, {app::kUrbanShown, "Urban"},
                 {terrain::T15, "Ocean"}});
     readout_ = new app::Readout(*this, ui->pages);
+    countries_ = new app::CountriesView(*this, ui->pages[11],
+                                        qobject_cast<MapDisplay*>(ui->display(vm::Display::ExportMap)));
+    connect(countries_, &app::CountriesView::edited, this, [this] { updateProjectActions(); });
+    connect(ui->tabWidget, &QTabWidget::currentChanged, this, [this] { updateProjectActions(); });
     buildProjectMenus();
     addKeys();
     showSliderValues();
@@ -285,6 +290,8 @@ void MainWindow::run(const std::string& handlerName, const std::function<void()>
     // it): the next provinces change, so the Province Map tab says why.
     if (ws.form.checked("ProvRiverCross") != riverCross)
         noteRiverCrossing(ws.form.checked("ProvRiverCross"));
+    if (countries_)
+        countries_->afterPress(handlerName);
     if (afterPress)
         afterPress(handlerName);
     if (closeAfterPress_)
@@ -736,6 +743,34 @@ void MainWindow::ExportToGame_Pressed()
 void MainWindow::CheckMod_Pressed()
 {
     run(__func__, [&] { vm::CheckMod_Pressed(ws); });
+}
+
+void MainWindow::ShowCountries_Pressed(bool rebuild)
+{
+    if (busy_)
+        return;
+    run(__func__, countries_->buildPress(rebuild));
+    countries_->showBuilt();
+}
+
+bool MainWindow::undoEdit()
+{
+    return countries_->undo();
+}
+
+bool MainWindow::redoEdit()
+{
+    return countries_->redo();
+}
+
+bool MainWindow::canUndoEdit() const
+{
+    return countries_->canUndo();
+}
+
+bool MainWindow::canRedoEdit() const
+{
+    return countries_->canRedo();
 }
 
 void MainWindow::DisplayImage(cv::Mat Src, QLabel* DisplayWindow, bool Valid)

@@ -18,6 +18,7 @@
 class HelpWindow;
 class MapDisplay;
 namespace app {
+class CountriesView;
 class Readout;
 }
 class QAction;
@@ -59,6 +60,14 @@ public:
     void followCountries();
     // The status line and pinned details of what is under the cursor.
     app::Readout& readout() { return *readout_; }
+    // The countries on the Export to Game tab, and the undo and redo of the
+    // edits made there (each a few milliseconds; an undo past the worlds kept
+    // builds again).
+    app::CountriesView& countriesView() { return *countries_; }
+    bool undoEdit();
+    bool redoEdit();
+    bool canUndoEdit() const;
+    bool canRedoEdit() const;
     // Called on the window's thread each time a press has finished (tests).
     std::function<void(const std::string& handler)> afterPress;
 
@@ -126,6 +135,9 @@ public slots:
     void ExportOpenFile_Pressed();
     void ExportToGame_Pressed();
     void CheckMod_Pressed();
+    // The states and countries the export writes, with the edits, on the
+    // Export to Game tab's display (built again when out of date or asked).
+    void ShowCountries_Pressed(bool rebuild = false);
     // The Open... button of a tab that takes a map: its loader's file dialog,
     // as a drop would load the file.
     void OpenFileForTab(int tab);
@@ -198,6 +210,7 @@ private:
     Ui::MainWindow* ui;
     HelpWindow* helpWindow = nullptr;
     app::Readout* readout_ = nullptr;
+    app::CountriesView* countries_ = nullptr;
     QtUserInterface qtUi;
     vm::Workspace ws;
     vm::pipeline::Pipeline pipeline_{ws};
@@ -215,6 +228,8 @@ private:
     vm::project::History history_{ws, pipeline_};
     QString projectPath_;
     std::array<vm::pipeline::Pipeline::Print, vm::pipeline::kSlotCount> keptPrints_{}; // as last saved or exported
+    std::vector<vm::WorldEdit> keptEdits_; // as last saved or exported
+    bool editsFirst() const;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
     QMenu* recentMenu_ = nullptr;

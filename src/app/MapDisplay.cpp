@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QWheelEvent>
 
 #include <opencv2/imgproc.hpp>
@@ -52,6 +53,7 @@ void MapDisplay::setImage(const QImage& rgb)
 {
     const bool sameSize = !image_.isNull() && rgb.size() == image_.size();
     image_ = rgb;
+    overlay_.clear(); // it belonged to the map before
     // A new map of the same size keeps the view: a modder comparing runs
     // stays where they were.
     if (image_.isNull() || (zoom_ > 0 && !sameSize))
@@ -78,6 +80,18 @@ bool MapDisplay::mapPixelAt(QPointF at, QPoint& pixel) const
         return false;
     pixel = QPoint(static_cast<int>(x), static_cast<int>(y));
     return true;
+}
+
+QPointF MapDisplay::mapPointAt(QPointF at) const
+{
+    if (image_.isNull())
+        return QPointF();
+    if (zoom_ <= 0) {
+        const vm::FramePlacement place = vm::PlaceInFrame(image_.width(), image_.height());
+        return QPointF(at.x() * place.frameCols / std::max(1, width()) - place.x,
+                       at.y() * place.frameRows / std::max(1, height()) - place.y);
+    }
+    return QPointF(centre_.x() + (at.x() - width() / 2.0) / zoom_, centre_.y() + (at.y() - height() / 2.0) / zoom_);
 }
 
 void MapDisplay::hoverAt(QPointF at)
@@ -134,10 +148,51 @@ void MapDisplay::zoomAt(QPointF at, double factor)
     update();
 }
 
+void MapDisplay::setOverlay(std::vector<OverlayPiece> pieces)
+{
+    overlay_ = std::move(pieces);
+    update();
+}
+
+void MapDisplay::paintOverlay(QPainter& painter)
+{
+    if (overlay_.empty() || image_.isNull())
+        return;
+    // Map pixels to the label: the fitted frame (with its bars) or the zoomed view.
+    double scaleX, scaleY, offsetX, offsetY;
+    if (zoom_ <= 0) {
+        const vm::FramePlacement place = vm::PlaceInFrame(image_.width(), image_.height());
+        scaleX = width() / static_cast<double>(place.frameCols);
+        scaleY = height() / static_cast<double>(place.frameRows);
+        offsetX = place.x * scaleX;
+        offsetY = place.y * scaleY;
+    } else {
+        scaleX = scaleY = zoom_;
+        offsetX = -(centre_.x() - width() / (2 * zoom_)) * zoom_;
+        offsetY = -(centre_.y() - height() / (2 * zoom_)) * zoom_;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom_ <= 0);
+    for (const OverlayPiece& piece : overlay_) {
+        const QRectF target(offsetX + piece.place.x() * scaleX, offsetY + piece.place.y() * scaleY,
+                            piece.place.width() * scaleX, piece.place.height() * scaleY);
+        if (target.intersects(QRectF(rect())))
+            painter.drawImage(target, piece.image);
+    }
+}
+
 void MapDisplay::paintEvent(QPaintEvent* event)
 {
     if (zoom_ <= 0 || image_.isNull()) {
         QLabel::paintEvent(event);
+        if (!overlay_.empty() && !image_.isNull()) {
+            QPainter painter(this);
+            paintOverlay(painter);
+        }
+        if (banding_) {
+            QPainter painter(this);
+            painter.setPen(QPen(Qt::yellow, 1, Qt::DashLine));
+            painter.drawRect(QRect(pressAt_, bandTo_).normalized());
+        }
         return;
     }
     QPainter painter(this);
@@ -150,6 +205,11 @@ void MapDisplay::paintEvent(QPaintEvent* event)
     // Nearest pixel: one-pixel provinces and rivers stay sharp.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, image_, clipped);
+    paintOverlay(painter);
+    if (banding_) {
+        painter.setPen(QPen(Qt::yellow, 1, Qt::DashLine));
+        painter.drawRect(QRect(pressAt_, bandTo_).normalized());
+    }
 }
 
 void MapDisplay::wheelEvent(QWheelEvent* event)
@@ -178,6 +238,14 @@ void MapDisplay::mousePressEvent(QMouseEvent* event)
         pressed_ = true;
         moved_ = false;
         pressAt_ = event->pos();
+        bandTo_ = pressAt_;
+        banding_ = !image_.isNull() && (rectangleDrag_ == RectangleDrag::Always ||
+                                        (rectangleDrag_ == RectangleDrag::WithCtrl &&
+                                         (event->modifiers() & Qt::ControlModifier)));
+        if (banding_) {
+            event->accept();
+            return;
+        }
     }
     if (zoom_ > 0 && event->button() == Qt::LeftButton) {
         dragging_ = true;
@@ -195,6 +263,13 @@ void MapDisplay::mouseMoveEvent(QMouseEvent* event)
     hover_ = event->pos();
     if (pressed_ && (event->pos() - pressAt_).manhattanLength() >= QApplication::startDragDistance())
         moved_ = true;
+    if (banding_) {
+        bandTo_ = event->pos();
+        update();
+        hoverAt(centreOf(event->pos()));
+        event->accept();
+        return;
+    }
     if (dragging_) {
         const QPoint delta = event->pos() - last_;
         last_ = event->pos();
@@ -217,8 +292,27 @@ void MapDisplay::mouseReleaseEvent(QMouseEvent* event)
         pressed_ = false;
     if (click) {
         QPoint pixel;
-        if (mapPixelAt(centreOf(event->pos()), pixel))
+        if (mapPixelAt(centreOf(event->pos()), pixel)) {
             emit clicked(pixel);
+            emit picked(pixel, event->modifiers());
+        }
+    }
+    if (banding_ && event->button() == Qt::LeftButton) {
+        banding_ = false;
+        update();
+        if (!click) {
+            const QPointF a = mapPointAt(pressAt_), b = mapPointAt(event->pos());
+            const QRect all(QPoint(0, 0), image_.size());
+            const QRect band = QRect(QPoint(static_cast<int>(std::floor(std::min(a.x(), b.x()))),
+                                            static_cast<int>(std::floor(std::min(a.y(), b.y())))),
+                                     QPoint(static_cast<int>(std::floor(std::max(a.x(), b.x()))),
+                                            static_cast<int>(std::floor(std::max(a.y(), b.y())))))
+                                   .intersected(all);
+            if (!band.isEmpty())
+                emit rectangleChosen(band);
+        }
+        event->accept();
+        return;
     }
     if (dragging_) {
         dragging_ = false;

@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QPointF>
 
+#include <vector>
+
 #include <opencv2/core.hpp>
 
 // A map display: shows the map fitted in the displays' frame, and lets the
@@ -11,6 +13,8 @@
 // beyond) and pan by dragging. A double click goes back to the whole map.
 // It tells which map pixel the cursor is over and which one a click (a press
 // and release without dragging) picked.
+class QPainter;
+
 class MapDisplay : public QLabel {
     Q_OBJECT
 
@@ -35,6 +39,23 @@ public:
     // The map pixel under a point of the label, in the fitted picture (not
     // on its bars) or the zoomed view; false where no map pixel is.
     bool mapPixelAt(QPointF at, QPoint& pixel) const;
+    // The map point under a point of the label, outside the map too
+    // (fractional map pixels).
+    QPointF mapPointAt(QPointF at) const;
+
+    // What a drag with the left button does besides panning a zoomed map: a
+    // rectangle of map pixels (rectangleChosen), with Ctrl held or always.
+    enum class RectangleDrag { Off, WithCtrl, Always };
+    void setRectangleDrag(RectangleDrag mode) { rectangleDrag_ = mode; }
+    // Pictures laid over parts of the map (a selection), each at its place in
+    // map pixels; painted with the map, so the map itself is not copied.
+    struct OverlayPiece {
+        QRect place;
+        QImage image; // ARGB: transparent where the map shows through
+    };
+    void setOverlay(std::vector<OverlayPiece> pieces);
+    const std::vector<OverlayPiece>& overlay() const { return overlay_; }
+
     // The map's size and a pixel's colour as shown (a null size: no map).
     QSize mapSize() const { return image_.size(); }
     QRgb mapColour(QPoint pixel) const { return image_.pixel(pixel); }
@@ -46,6 +67,10 @@ signals:
     void leftMap();
     // A click picked this map pixel.
     void clicked(QPoint pixel);
+    // The same click with the keys held (Shift adds to a selection).
+    void picked(QPoint pixel, Qt::KeyboardModifiers modifiers);
+    // A rectangle dragged over the map: the map pixels it covers, inside the map.
+    void rectangleChosen(QRect pixels);
     // The user zoomed, panned or went back to the whole map.
     void viewChanged();
 
@@ -75,4 +100,9 @@ private:
     QPoint pressAt_;
     bool hovering_ = false;  // the cursor is over the label at hover_
     QPoint hover_;
+    RectangleDrag rectangleDrag_ = RectangleDrag::Off;
+    std::vector<OverlayPiece> overlay_;
+    void paintOverlay(QPainter& painter);
+    bool banding_ = false;   // a rectangle is being dragged from pressAt_ to bandTo_
+    QPoint bandTo_;
 };

@@ -114,12 +114,13 @@ void MainWindow::buildProjectMenus()
 
 bool MainWindow::workUnsaved() const
 {
-    return pipeline_.ages().prints != keptPrints_;
+    return pipeline_.ages().prints != keptPrints_ || ws.Edits != keptEdits_;
 }
 
 void MainWindow::markWorkKept()
 {
     keptPrints_ = pipeline_.ages().prints;
+    keptEdits_ = ws.Edits;
     setWindowModified(false);
 }
 
@@ -148,12 +149,22 @@ void MainWindow::updateProjectActions()
 {
     if (undoAction_ == nullptr)
         return;
-    undoAction_->setEnabled(history_.canUndo());
-    undoAction_->setText(history_.canUndo() ? QStringLiteral("&Undo ") + pressName(history_.undoName())
-                                            : QStringLiteral("&Undo"));
-    redoAction_->setEnabled(history_.canRedo());
-    redoAction_->setText(history_.canRedo() ? QStringLiteral("&Redo ") + pressName(history_.redoName())
-                                            : QStringLiteral("&Redo"));
+    if (editsFirst() && canUndoEdit()) {
+        undoAction_->setEnabled(true);
+        undoAction_->setText(QStringLiteral("&Undo Edit"));
+    } else {
+        undoAction_->setEnabled(history_.canUndo());
+        undoAction_->setText(history_.canUndo() ? QStringLiteral("&Undo ") + pressName(history_.undoName())
+                                                : QStringLiteral("&Undo"));
+    }
+    if (editsFirst() && canRedoEdit()) {
+        redoAction_->setEnabled(true);
+        redoAction_->setText(QStringLiteral("&Redo Edit"));
+    } else {
+        redoAction_->setEnabled(history_.canRedo());
+        redoAction_->setText(history_.canRedo() ? QStringLiteral("&Redo ") + pressName(history_.redoName())
+                                                : QStringLiteral("&Redo"));
+    }
 
     const bool unsaved = workUnsaved();
     if (projectPath_.isEmpty()) {
@@ -277,8 +288,19 @@ bool MainWindow::SaveProjectAs(QString Path)
     return saved;
 }
 
+bool MainWindow::editsFirst() const
+{
+    // On the Export to Game tab, Ctrl+Z and Ctrl+Y take the world edits first.
+    return ui->tabWidget->currentIndex() == 11 && countries_ != nullptr;
+}
+
 void MainWindow::Undo()
 {
+    if (editsFirst() && canUndoEdit()) {
+        undoEdit();
+        updateProjectActions();
+        return;
+    }
     if (busy_ || !history_.canUndo())
         return;
     formToWorkspace(); // kept for the way back
@@ -292,6 +314,11 @@ void MainWindow::Undo()
 
 void MainWindow::Redo()
 {
+    if (editsFirst() && canRedoEdit()) {
+        redoEdit();
+        updateProjectActions();
+        return;
+    }
     if (busy_ || !history_.canRedo())
         return;
     formToWorkspace(); // kept for the way back

@@ -7,11 +7,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -160,6 +163,32 @@ std::string QtUserInterface::folder(const std::string& caption, const std::strin
     });
     remember(caption, chosen, true);
     return fromQt(chosen);
+}
+
+std::string QtUserInterface::askText(const std::string& title, const std::string& label, const std::string& initial)
+{
+    QString typed;
+    onWindowThread(&window_, [&] {
+        bool ok = false;
+        typed = QInputDialog::getText(&window_, QString::fromUtf8(title.c_str()), QString::fromUtf8(label.c_str()),
+                                      QLineEdit::Normal, QString::fromUtf8(initial.c_str()), &ok);
+        if (!ok)
+            typed.clear();
+    });
+    return typed.toUtf8().toStdString();
+}
+
+bool QtUserInterface::askColour(const std::string& title, std::array<int, 3>& colour)
+{
+    QColor chosen;
+    onWindowThread(&window_, [&] {
+        chosen = QColorDialog::getColor(QColor(colour[0], colour[1], colour[2]), &window_,
+                                        QString::fromUtf8(title.c_str()));
+    });
+    if (!chosen.isValid())
+        return false;
+    colour = {chosen.red(), chosen.green(), chosen.blue()};
+    return true;
 }
 
 void QtUserInterface::showProgress(vm::ProgressBar bar)

@@ -21,6 +21,8 @@ public:
     std::string openFile(const std::string& caption, const std::string& dir, const std::string& filter) override;
     std::string saveFile(const std::string& caption, const std::string& dir, const std::string& filter) override;
     std::string folder(const std::string& caption, const std::string& dir) override;
+    std::string askText(const std::string& title, const std::string& label, const std::string& initial) override;
+    bool askColour(const std::string& title, std::array<int, 3>& colour) override;
     void showProgress(vm::ProgressBar bar) override;
     void setProgress(vm::ProgressBar bar, int value) override;
     void hideProgress(vm::ProgressBar bar) override;

@@ -24,6 +24,9 @@ public:
     std::string openFile(const std::string& caption, const std::string& dir, const std::string& filter) override;
     std::string saveFile(const std::string& caption, const std::string& dir, const std::string& filter) override;
     std::string folder(const std::string& caption, const std::string& dir) override;
+    // Nobody types at a run: no name, no colour.
+    std::string askText(const std::string&, const std::string&, const std::string&) override { return std::string(); }
+    bool askColour(const std::string&, std::array<int, 3>&) override { return false; }
     void showProgress(ProgressBar) override {}
     void setProgress(ProgressBar, int) override {}
     void hideProgress(ProgressBar) override {}

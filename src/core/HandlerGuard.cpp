@@ -75,6 +75,7 @@ HandlerStep StepOfHandler(const std::string& handler)
         {"ExportOpenFile_Pressed", {"Export to Game", nullptr}},
         {"ExportToGame_Pressed", {"Export to Game", nullptr}},
         {"CheckMod_Pressed", {"Check Mod", nullptr}},
+        {"ShowCountries_Pressed", {"Show Countries", nullptr}},
     };
     const auto it = table.find(handler);
     if (it != table.end())

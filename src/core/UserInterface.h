@@ -1,5 +1,7 @@
 #pragma once
 #include <opencv2/core.hpp>
+
+#include <array>
 #include <string>
 
 namespace vm {
@@ -43,6 +45,24 @@ public:
     virtual std::string saveFile(const std::string& caption, const std::string& dir,
                                  const std::string& filter) = 0;
     virtual std::string folder(const std::string& caption, const std::string& dir) = 0;
+
+    // A line of text the user types (a name), starting from initial; UTF-8.
+    // Empty when the user cancelled or nobody can answer.
+    virtual std::string askText(const std::string& title, const std::string& label, const std::string& initial)
+    {
+        (void)title;
+        (void)label;
+        (void)initial;
+        return std::string();
+    }
+    // A colour the user picks, starting from colour (red, green, blue); false
+    // when cancelled, colour then unchanged.
+    virtual bool askColour(const std::string& title, std::array<int, 3>& colour)
+    {
+        (void)title;
+        (void)colour;
+        return false;
+    }
 
     virtual void showProgress(ProgressBar bar) = 0;
     virtual void setProgress(ProgressBar bar, int value) = 0;

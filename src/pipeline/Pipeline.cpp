@@ -60,6 +60,7 @@ const std::map<std::string, std::vector<MapSlot>>& writesTable()
         {"ExportOpenFile_Pressed", {}},
         {"ExportToGame_Pressed", {}},
         {"CheckMod_Pressed", {}},
+        {"ShowCountries_Pressed", {}},
     };
     return table;
 }

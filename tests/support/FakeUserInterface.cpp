@@ -22,6 +22,26 @@ bool FakeUserInterface::question(const std::string& title, const std::string& te
     return answer;
 }
 
+std::string FakeUserInterface::askText(const std::string& title, const std::string& label, const std::string&)
+{
+    asked.push_back({title, label});
+    if (texts.empty())
+        return std::string();
+    std::string text = texts.front();
+    texts.pop_front();
+    return text;
+}
+
+bool FakeUserInterface::askColour(const std::string& title, std::array<int, 3>& colour)
+{
+    asked.push_back({title, ""});
+    if (colours.empty())
+        return false;
+    colour = colours.front();
+    colours.pop_front();
+    return true;
+}
+
 std::string FakeUserInterface::nextPath()
 {
     if (paths.empty())

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/UserInterface.h"
 
+#include <array>
 #include <deque>
 #include <string>
 #include <vector>
@@ -37,8 +38,12 @@ public:
     std::vector<std::string> statuses; // stage lines, as given
     std::vector<Message> notes;        // figures under a tab's map: title "warning" or "" and the text
 
+    std::vector<Message> asked;        // askText and askColour: title and label ("" for a colour)
+
     std::deque<bool> answers;
     std::deque<std::string> paths;
+    std::deque<std::string> texts;     // askText's answers ("" once it runs dry)
+    std::deque<std::array<int, 3>> colours; // askColour's (cancel once it runs dry)
 
     void information(const std::string& title, const std::string& text) override;
     void showReport(const std::string& title, const std::string& text) override;
@@ -46,6 +51,8 @@ public:
     std::string openFile(const std::string& caption, const std::string& dir, const std::string& filter) override;
     std::string saveFile(const std::string& caption, const std::string& dir, const std::string& filter) override;
     std::string folder(const std::string& caption, const std::string& dir) override;
+    std::string askText(const std::string& title, const std::string& label, const std::string& initial) override;
+    bool askColour(const std::string& title, std::array<int, 3>& colour) override;
     void showProgress(ProgressBar bar) override;
     void setProgress(ProgressBar bar, int value) override;
     void hideProgress(ProgressBar bar) override;
