@@ -68,9 +68,10 @@ BENCHMARK(BM_StepThroughWindow)->ArgName("height")->Arg(0)->Arg(1)->Unit(benchma
 
 // One edit made on the Export to Game tab's countries, on the sample world
 // with countries, as the window's thread answers it: the edit checked and
-// applied on the kept world (a copy kept for undo), the political map drawn
-// at the map's size and put on the display. arg 0: a state given to another
-// country; 1: the selection shown (a click).
+// applied on the kept world (a copy kept for undo), the list and readout
+// updated; the political map is drawn beside it and put up when ready.
+// arg 0: a state given to another country; 1: the selection shown (a click);
+// 2: as 0, waiting until the new picture is on the display.
 void BM_CountriesEdit(benchmark::State& state)
 {
     // A console user: no message box waits for an answer.
@@ -103,13 +104,25 @@ void BM_CountriesEdit(benchmark::State& state)
     const int province = gm.model.states[gm.countries[from].states.back()].front();
     const cv::Point p = gm.model.prov[province].anchor[0];
     for (auto _ : state) {
-        if (state.range(0) == 0) {
+        if (state.range(0) == 2) {
+            state.PauseTiming();
+            view.pick(QPoint(p.x, p.y), Qt::NoModifier);
+            view.selectCountry(to);
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(view.giveToCountry());
+            view.waitForPicture();
+            state.PauseTiming();
+            window->undoEdit();
+            view.waitForPicture();
+            state.ResumeTiming();
+        } else if (state.range(0) == 0) {
             state.PauseTiming();
             view.pick(QPoint(p.x, p.y), Qt::NoModifier);
             view.selectCountry(to);
             state.ResumeTiming();
             benchmark::DoNotOptimize(view.giveToCountry());
             state.PauseTiming();
+            view.waitForPicture();
             window->undoEdit();
             state.ResumeTiming();
         } else {
@@ -118,7 +131,7 @@ void BM_CountriesEdit(benchmark::State& state)
     }
     state.counters["countries"] = static_cast<double>(gm.countries.size());
 }
-BENCHMARK(BM_CountriesEdit)->ArgName("select")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_CountriesEdit)->ArgName("select")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
 
 } // namespace
 

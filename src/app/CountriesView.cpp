@@ -3,10 +3,14 @@
 #include "app/MainWindow.h"
 #include "app/MapDisplay.h"
 #include "app/Readout.h"
+#include "core/DisplayFrame.h"
+#include "gamemap/PoliticalMap.h"
 #include "gamemap/GameMap.h"
 #include "pipeline/Pipeline.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QRunnable>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace app {
 
@@ -54,6 +59,7 @@ void toggle(std::vector<int>& list, int x, bool add)
 CountriesView::CountriesView(MainWindow& window, QWidget* page, MapDisplay* display)
     : QObject(&window), window_(window), display_(display)
 {
+    pool_.setMaxThreadCount(1); // one picture at a time; a later edit's picture wins
     panel_ = new QFrame(page);
     panel_->setObjectName(QStringLiteral("CountriesPanel"));
     panel_->setGeometry(kPanel);
@@ -240,11 +246,55 @@ void CountriesView::afterPress(const std::string& handler)
 
 void CountriesView::redraw()
 {
-    base_ = session_.picture();
+    // The list, the selection and the readout follow at once; the picture
+    // (some 400 ms at the working size) follows when drawn.
     fillList();
     showSelection();
     window_.readout().setLabels(session_.labels(window_.workspace()));
+    drawLater();
     emit edited();
+}
+
+void CountriesView::drawLater()
+{
+    const int ticket = ++ticket_;
+    auto world = std::make_shared<const vm::gamemap::GameMap>(session_.world());
+    const cv::Mat ids = session_.provinceIds();
+    QLabel* label = window_.displayLabel(vm::Display::ExportMap);
+    const int width = label->width(), height = label->height();
+    pool_.start(QRunnable::create([this, ticket, world, ids, label, width, height] {
+        const cv::Mat picture = vm::gamemap::PoliticalMap(*world, ids);
+        const cv::Mat frame = vm::ComposeDisplayFrame(picture, width, height);
+        const QImage fitted =
+            frame.empty() ? QImage()
+                          : QImage(frame.data, frame.cols, frame.rows, static_cast<int>(frame.step),
+                                   QImage::Format_RGB888)
+                                .rgbSwapped();
+        const QImage full = MapDisplay::ToImage(picture);
+        QMetaObject::invokeMethod(
+            this,
+            [this, ticket, picture, fitted, full, label] {
+                if (ticket != ticket_ || !showing_)
+                    return; // a later picture is on its way, or another map is shown
+                base_ = picture;
+                shown_ = picture;
+                window_.ShowPrepared(label, fitted, full);
+                showSelection();
+            },
+            Qt::QueuedConnection);
+    }));
+}
+
+void CountriesView::waitForPicture() const
+{
+    pool_.waitForDone();
+    QCoreApplication::sendPostedEvents(const_cast<CountriesView*>(this), QEvent::MetaCall);
+}
+
+const cv::Mat& CountriesView::shown() const
+{
+    waitForPicture();
+    return shown_;
 }
 
 void CountriesView::showSelection()

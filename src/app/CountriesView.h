@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QThreadPool>
 
 #include <opencv2/core.hpp>
 
@@ -58,7 +59,11 @@ public:
     bool showing() const { return showing_; }
     const vm::EditSession& session() const { return session_; }
     // The picture on the display, without the selection laid over it (empty: none of ours).
-    const cv::Mat& shown() const { return shown_; }
+    // After an edit the picture is drawn beside the window's thread and put up
+    // when ready: this waits for it first.
+    const cv::Mat& shown() const;
+    // Waits for a picture being drawn and puts it up.
+    void waitForPicture() const;
 
     // Selecting: a click on the map (Shift adds or takes away), a rectangle
     // of map pixels (adds the provinces in it, in Provinces mode), the mode,
@@ -116,6 +121,11 @@ private:
 
     vm::EditSession session_;
     std::array<std::uint64_t, 4> builtFrom_{}; // provinces, states versions; Countries; Country Size
+    // Draws the kept world's picture on pool_ and puts it up on the display
+    // when it is the latest one asked for.
+    void drawLater();
+    mutable QThreadPool pool_;
+    int ticket_ = 0;
     cv::Mat base_;   // the political map of the kept world
     cv::Mat shown_;  // base_ with the selection
     bool showing_ = false;   // the display shows shown_

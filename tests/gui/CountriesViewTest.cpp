@@ -110,9 +110,21 @@ TEST(CountriesView, ShowsTheCountriesAndSelectsStatesByClicking)
     EXPECT_EQ(w.shownAt('A'), w.shownAt('B'));
 
     const cv::Vec3b plain = w.shownAt('C');
+    auto* display = w.window->findChild<MapDisplay*>(QStringLiteral("ExportMapDisplay"));
+    EXPECT_TRUE(display->overlay().empty());
     w.click('C');
     EXPECT_EQ(w.view().selectedStates(), std::vector<int>({2}));
-    EXPECT_NE(w.shownAt('C'), plain); // the selection shows
+    // The selection shows over the picture, which stays as it was.
+    EXPECT_EQ(w.shownAt('C'), plain);
+    const auto lit = [&](char province) {
+        for (const MapDisplay::OverlayPiece& piece : display->overlay())
+            if (piece.place.contains(at(province)) &&
+                qAlpha(piece.image.pixel(at(province) - piece.place.topLeft())) != 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(lit('C'));
+    EXPECT_FALSE(lit('D'));
     w.click('D', true);
     w.click('A', true);
     EXPECT_EQ(w.view().selectedStates(), std::vector<int>({2, 3, 0}));
