@@ -202,6 +202,31 @@ std::vector<EditSession::Piece> EditSession::highlightPieces(const cv::Mat& pict
     return pieces;
 }
 
+void EditSession::carryNames(const gamemap::GameMap& before)
+{
+    // Each reshaped state keeps the name of the state its first province was
+    // in; a second state claiming one name is called by its number until the
+    // countries are shown again (the export names them afresh).
+    std::vector<int> stateOf(before.model.prov.size(), -1);
+    for (std::size_t o = 0; o < before.model.states.size(); ++o)
+        for (int id : before.model.states[o])
+            if (id >= 0 && id < static_cast<int>(stateOf.size()))
+                stateOf[static_cast<std::size_t>(id)] = static_cast<int>(o);
+    std::vector<std::string> names(gm_.model.states.size());
+    std::vector<char> taken(before.stateNames.size(), 0);
+    for (std::size_t s = 0; s < names.size(); ++s) {
+        const std::vector<int>& ids = gm_.model.states[s];
+        const int o = ids.empty() || ids.front() >= static_cast<int>(stateOf.size()) ? -1 : stateOf[ids.front()];
+        if (o >= 0 && o < static_cast<int>(taken.size()) && !taken[o]) {
+            taken[o] = 1;
+            names[s] = before.stateNames[o];
+        } else {
+            names[s] = "State " + std::to_string(s + 1);
+        }
+    }
+    gm_.stateNames = std::move(names);
+}
+
 gamemap::EditResult EditSession::apply(const WorldEdit& edit, std::vector<WorldEdit>& edits)
 {
     if (!built_)
@@ -211,11 +236,11 @@ gamemap::EditResult EditSession::apply(const WorldEdit& edit, std::vector<WorldE
     if (!r.applied)
         return r;
     edits.push_back(edit);
+    if (reshapes(edit.op) && namesCurrent_)
+        carryNames(*before);
     undo_.push_back({edit, std::move(before), namesCurrent_});
     if (undo_.size() > kKeptWorlds)
         undo_[undo_.size() - kKeptWorlds - 1].before.reset();
-    if (reshapes(edit.op))
-        namesCurrent_ = false;
     redo_.clear();
     return r;
 }

@@ -92,6 +92,8 @@ private:
     // The state names made by the build still match the states (no edit has
     // reshaped them since).
     bool namesCurrent_ = true;
+    // After a reshaping edit: the names of the states as they were, by province.
+    void carryNames(const gamemap::GameMap& before);
     std::vector<Level> undo_;
     std::vector<WorldEdit> redo_;
 };

@@ -4,6 +4,9 @@
 #include "GuiTestSupport.h"
 
 #include "core/Reference.h"
+#include "app/CountriesView.h"
+#include "edits/EditsJson.h"
+#include "gamemap/GameMap.h"
 #include "support/ScratchDir.h"
 
 #include <QAbstractButton>
@@ -15,7 +18,9 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <fstream>
 #include <filesystem>
 #include <functional>
@@ -173,6 +178,145 @@ TEST(Screenshots, AModdersDay)
         window.workspace().LastExportedMod.clear();
         window.close();
     }
+}
+
+// Editing the world by clicking on the sample world: ten provinces moved into
+// the neighbouring state, two states merged, a state given to another
+// country, a capital moved, two undone, then the export. The edits and the
+// exported state files they touch go to edits.txt beside the pictures.
+TEST(Screenshots, EditTheWorld)
+{
+    const char* folder = std::getenv("VELLMARK_SCREENSHOTS");
+    if (folder == nullptr)
+        GTEST_SKIP() << "set VELLMARK_SCREENSHOTS to a folder to write the pictures";
+    const QString out = QString::fromLatin1(folder) + QStringLiteral("/edit");
+    std::filesystem::create_directories(out.toStdString());
+    vm::test::ScratchDir dir;
+    int shot = 0;
+    MainWindow window;
+    auto picture = [&](const char* what) {
+        window.countriesView().waitForPicture();
+        QApplication::processEvents();
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(out + QStringLiteral("/%1_%2.png").arg(shot++, 2, 10, QLatin1Char('0')).arg(
+                                                QString::fromLatin1(what)));
+    };
+    QTimer closer;
+    closer.setInterval(150);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            picture(modal->windowTitle().toLatin1().constData());
+            modal->close();
+        }
+    });
+    closer.start();
+    window.show();
+    window.LandMapLoad_Pressed(QString::fromStdString(vm::ReferencePath("Samples/land.png")));
+    window.TerrainLoad_Pressed(QString::fromStdString(vm::ReferencePath("Samples/terrain_input.png")));
+    for (const char* button : {"ButtonProvSizeMerc", "ButtonGenerateProvinces", "ButtonGenerateStates",
+                               "HeightMapGenerate", "ButtonWorldNormalUpdate", "ButtonGenerateColourMapTerrain",
+                               "ButtonGenerateRiverMap", "ButtonGenerateTerrain"})
+        press(window, button);
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    tabs->setCurrentIndex(11);
+    window.ShowCountries_Pressed();
+    picture("countries");
+
+    app::CountriesView& view = window.countriesView();
+    std::ostringstream report;
+    auto at = [&](int province) {
+        const cv::Point p = view.session().world().model.prov[static_cast<std::size_t>(province)].anchor[0];
+        return QPoint(p.x, p.y);
+    };
+    // Two neighbouring states of one land mass, the first of at least 14 provinces.
+    auto neighbours = [&](std::size_t least) {
+        const auto& m = view.session().world().model;
+        for (std::size_t s = 0; s < m.states.size(); ++s) {
+            if (m.states[s].size() < least)
+                continue;
+            for (int id : m.states[s])
+                for (const auto& n : m.adj[static_cast<std::size_t>(id)])
+                    if (n.id <= m.land && m.prov[static_cast<std::size_t>(n.id)].state >= 0 &&
+                        m.prov[static_cast<std::size_t>(n.id)].state != static_cast<int>(s))
+                        return std::make_pair(static_cast<int>(s), m.prov[static_cast<std::size_t>(n.id)].state);
+        }
+        return std::make_pair(-1, -1);
+    };
+
+    // Ten provinces of a state, those nearest its neighbour, into the neighbour.
+    {
+        const auto [from, to] = neighbours(14);
+        ASSERT_GE(from, 0);
+        const auto& m = view.session().world().model;
+        const auto& into = m.prov[static_cast<std::size_t>(m.states[static_cast<std::size_t>(to)].front())];
+        std::vector<int> ids = m.states[static_cast<std::size_t>(from)];
+        std::sort(ids.begin(), ids.end(), [&](int a, int b) {
+            auto d = [&](int id) {
+                const auto& p = m.prov[static_cast<std::size_t>(id)];
+                return (p.cx - into.cx) * (p.cx - into.cx) + (p.cy - into.cy) * (p.cy - into.cy);
+            };
+            return d(a) < d(b);
+        });
+        ids.resize(10);
+        view.setProvinceMode(true);
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            view.pick(at(ids[i]), i == 0 ? Qt::NoModifier : Qt::ShiftModifier);
+        picture("ten_provinces_selected");
+        report << "move ten provinces of state " << from + 1 << " into state " << to + 1 << ": "
+               << view.moveToState(to + 1) << "\n";
+        picture("ten_provinces_moved");
+        view.setProvinceMode(false);
+    }
+    // Two neighbouring states merged.
+    {
+        const auto [a, b] = neighbours(2);
+        ASSERT_GE(a, 0);
+        const auto& m = view.session().world().model;
+        view.pick(at(m.states[static_cast<std::size_t>(a)].front()), Qt::NoModifier);
+        view.pick(at(m.states[static_cast<std::size_t>(b)].front()), Qt::ShiftModifier);
+        picture("two_states_selected");
+        report << "merge states " << a + 1 << " and " << b + 1 << ": " << view.mergeStates() << "\n";
+        picture("merged");
+    }
+    // A state of the first country with two or more, given to the next country.
+    {
+        const auto& gm = view.session().world();
+        int from = -1;
+        for (std::size_t k = 0; k < gm.countries.size() && from < 0; ++k)
+            if (gm.countries[k].states.size() >= 3)
+                from = static_cast<int>(k);
+        ASSERT_GE(from, 0);
+        const int state = gm.countries[static_cast<std::size_t>(from)].states.back();
+        const int to = from == 0 ? 1 : 0;
+        view.pick(at(gm.model.states[static_cast<std::size_t>(state)].front()), Qt::NoModifier);
+        view.selectCountry(to);
+        report << "give state " << state + 1 << " of " << gm.countries[static_cast<std::size_t>(from)].tag << " to "
+               << gm.countries[static_cast<std::size_t>(to)].tag << ": " << view.giveToCountry() << "\n";
+        picture("given");
+    }
+    // The capital of the first country moved to another of its states.
+    {
+        const auto& gm = view.session().world();
+        const auto& c = gm.countries.front();
+        const int state = c.states.front() == c.capital ? c.states.back() : c.states.front();
+        view.pick(at(gm.model.states[static_cast<std::size_t>(state)].front()), Qt::NoModifier);
+        report << "capital of " << c.tag << " from state " << c.capital + 1 << " to " << state + 1 << ": "
+               << view.setCapital() << "\n";
+        picture("capital_moved");
+    }
+    window.Undo();
+    window.Undo();
+    picture("two_undone");
+    report << "edits kept:\n" << vm::EditsToJson(window.workspace().Edits);
+
+    window.findChild<QLineEdit*>("TextBoxExportName")->setText("Edited");
+    window.workspace().ModFolder = dir.file("mods");
+    press(window, "ButtonExportToGame");
+    picture("exported");
+    for (const auto& e : std::filesystem::directory_iterator(dir.file("mods/Edited/history/states")))
+        std::filesystem::copy_file(e.path(), out.toStdString() + "/" + e.path().filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(out.toStdString() + "/edits.txt") << report.str();
 }
 
 } // namespace
