@@ -118,23 +118,27 @@ std::string EditSession::stateName(int state) const
 
 inspect::StateLabels EditSession::labels(const Workspace& ws) const
 {
+    // The states as the export numbers them after the edits, so that an id
+    // read off the map is the one an edit names.
+    (void)ws;
     inspect::StateLabels l;
     if (!built_)
         return l;
-    for (const State& s : ws.StateList) {
-        std::string name;
+    const auto& m = gm_.model;
+    l.stateOfProvince.assign(m.prov.size(), -1);
+    for (std::size_t s = 0; s < m.states.size(); ++s) {
+        for (int id : m.states[s])
+            if (id > 0 && id < static_cast<int>(l.stateOfProvince.size()))
+                l.stateOfProvince[static_cast<std::size_t>(id)] = static_cast<int>(s);
+        l.sizes.push_back(static_cast<int>(m.states[s].size()));
+        l.names.push_back(stateName(static_cast<int>(s)));
         inspect::Owner owner;
-        const int id = s.Provinces.empty() ? 0 : s.Provinces.front() + 1;
-        if (id > 0 && id < static_cast<int>(gm_.model.prov.size())) {
-            const int now = gm_.model.prov[id].state;
-            name = stateName(now);
-            if (gm_.withCountries && now >= 0 && now < static_cast<int>(gm_.fill.size())) {
-                const int c = gm_.fill[now].country;
-                if (c >= 0 && c < static_cast<int>(gm_.countries.size()))
-                    owner = {gm_.countries[c].tag, gm_.countries[c].name};
-            }
+        if (gm_.withCountries && s < gm_.fill.size()) {
+            const int c = gm_.fill[s].country;
+            if (c >= 0 && c < static_cast<int>(gm_.countries.size()))
+                owner = {gm_.countries[static_cast<std::size_t>(c)].tag,
+                         gm_.countries[static_cast<std::size_t>(c)].name};
         }
-        l.names.push_back(name);
         l.owners.push_back(owner);
     }
     return l;

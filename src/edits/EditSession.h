@@ -42,8 +42,8 @@ public:
     // The state's name as the files will call it ("State 4" where no name is
     // known after the states were reshaped).
     std::string stateName(int state) const;
-    // Names and owners per state of the workspace's StateList, from the
-    // state now holding the first province of each (for the cursor readout).
+    // For the cursor readout: the states as the export numbers them after the
+    // edits, with their names and owners.
     inspect::StateLabels labels(const Workspace& ws) const;
 
     // The political map at the map's size: owners in their colours (with

@@ -114,14 +114,23 @@ int MapLookup::provinceAt(int x, int y) const
     return it == index_.end() ? -1 : it->second;
 }
 
+int MapLookup::stateOf(const ProvinceFacts& province) const
+{
+    if (labels_.stateOfProvince.empty())
+        return province.state;
+    const auto id = static_cast<std::size_t>(province.id);
+    return id < labels_.stateOfProvince.size() ? labels_.stateOfProvince[id] : -1;
+}
+
 std::optional<StateFacts> MapLookup::state(int index) const
 {
-    if (index < 0 || index >= static_cast<int>(stateSizes_.size()))
+    const std::vector<int>& sizes = labels_.stateOfProvince.empty() ? stateSizes_ : labels_.sizes;
+    if (index < 0 || index >= static_cast<int>(sizes.size()))
         return std::nullopt;
     const auto s = static_cast<std::size_t>(index);
     StateFacts f;
     f.id = index + 1;
-    f.provinces = stateSizes_[s];
+    f.provinces = sizes[s];
     if (s < labels_.names.size())
         f.name = labels_.names[s];
     if (s < labels_.owners.size())
@@ -142,6 +151,7 @@ PixelFacts DescribePixel(const MapLookup& lookup, cv::Size shownSize, int x, int
     if (index < 0)
         return facts;
     facts.province = lookup.provinces()[static_cast<std::size_t>(index)];
+    facts.province->state = lookup.stateOf(*facts.province);
     facts.state = lookup.state(facts.province->state);
     return facts;
 }

@@ -31,6 +31,12 @@ struct Owner {
 struct StateLabels {
     std::vector<std::string> names;
     std::vector<Owner> owners;
+    // States numbered otherwise than StateList (the edited world the export
+    // writes): per province id (index 0 unused) its state, -1 for none, and
+    // each state's number of provinces; names and owners then follow this
+    // numbering. Empty: the workspace's states.
+    std::vector<int> stateOfProvince;
+    std::vector<int> sizes;
 };
 
 struct ProvinceFacts {
@@ -40,7 +46,7 @@ struct ProvinceFacts {
     bool coastal = false;
     long long pixels = 0;                 // of its colour in the province map
     cv::Vec3b colour;                     // blue, green, red
-    int state = -1;                       // index into StateList; -1 for none
+    int state = -1;                       // index into StateList (or the labels' numbering); -1 for none
 };
 
 struct StateFacts {
@@ -79,6 +85,8 @@ public:
     const std::vector<ProvinceFacts>& provinces() const { return provinces_; }
     // The state's facts; nullopt for an index outside the list.
     std::optional<StateFacts> state(int index) const;
+    // The state of a province: the labels' numbering when they give one.
+    int stateOf(const ProvinceFacts& province) const;
 
 private:
     const cv::Mat* map_ = nullptr;                 // the workspace's province map

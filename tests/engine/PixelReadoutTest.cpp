@@ -98,6 +98,29 @@ TEST(PixelReadout, DescribesWhatLiesUnderEachPixel)
     EXPECT_EQ(lookup.provinces()[3].pixels, 3);
 }
 
+// Labels that number the states otherwise (the edited world): the province's
+// state, its id and size follow them, not StateList.
+TEST(PixelReadout, FollowsTheEditedStates)
+{
+    test::FakeUserInterface ui;
+    Workspace ws(ui);
+    loadFixture(ws);
+    StateLabels edited;
+    edited.stateOfProvince = {-1, 1, 0, 0}; // A alone in state 2; B and C in state 1
+    edited.sizes = {2, 1};
+    edited.names = {"Bremark", "Aldoria"};
+    edited.owners = {{"A02", "Bremark"}, {"A01", "Kingdom of Aldoria"}};
+    const MapLookup lookup(ws, edited);
+    const cv::Mat shown = greyMap();
+    EXPECT_EQ(ReadoutLine(DescribePixel(lookup, shown, 0, 0)),
+              "x 0, y 0 | colour 0, 0, 0 | province 1 (land, forest, coastal) | state 2 Aldoria | owner A01 Kingdom "
+              "of Aldoria");
+    EXPECT_EQ(ReadoutLine(DescribePixel(lookup, shown, 1, 1)),
+              "x 1, y 1 | colour 11, 11, 11 | province 3 (land, mountain) | state 1 Bremark | owner A02 Bremark");
+    EXPECT_EQ(DescribePixel(lookup, shown, 2, 1).state->provinces, 2);
+    EXPECT_FALSE(DescribePixel(lookup, shown, 3, 2).state); // the sea is in no state
+}
+
 // Only what exists is shown: no state without valid states, no name or
 // owner past the labels given, nothing of the provinces on a map of another
 // size or without a valid province map.
